@@ -1,0 +1,60 @@
+#include "app/mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QHeaderView>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new MainWindowForm)
+    , bufferSize(1)
+{
+    ui->setupUi(this);
+    setWindowTitle(QStringLiteral("Zentiro"));
+
+    connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this, &MainWindow::onInterfaceChanged);
+    connect(ui->ipAddressComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this, &MainWindow::onIpAddressChanged);
+
+    QTableWidget *table = ui->pingResultArea;
+    table->setColumnCount(6);
+    table->setHorizontalHeaderLabels({QStringLiteral("目标IP"), QStringLiteral("延迟"),
+                                      QStringLiteral("上移"), QStringLiteral("下移"),
+                                      QStringLiteral("置顶"), QStringLiteral("删除")});
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    const int widths[] = {340, 170, 85, 85, 85, 85};
+    for (int column = 0; column < 6; ++column)
+        table->setColumnWidth(column, widths[column]);
+
+    loadNetworkInterfaces();
+
+    // toggled(bool) carries nothing the mode needs; the slot reads the buttons.
+    for (QRadioButton *button : {ui->radioButton1Time, ui->radioButton3Time, ui->radioButton5Time})
+        connect(button, &QRadioButton::toggled, this, &MainWindow::onDelayModeChanged);
+    ui->radioButton1Time->setChecked(true);
+}
+
+MainWindow::~MainWindow()
+{
+    workersMutex.lock();
+    for (PingWorker *worker : qAsConst(workers))
+        disposeWorker(worker);
+    delete ui;
+    workersMutex.unlock();
+}
+
+void MainWindow::on_checkBox_stateChanged(int arg1)
+{
+    const Qt::WindowFlags flags = windowFlags();
+    if (arg1 == Qt::Checked) {
+        setWindowFlags(flags | Qt::WindowStaysOnTopHint);
+        show();
+        qDebug() << "Window set to always on top";
+    } else {
+        setWindowFlags(flags & ~Qt::WindowStaysOnTopHint);
+        show();
+        qDebug() << "Window set to normal";
+    }
+}

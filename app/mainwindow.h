@@ -1,0 +1,58 @@
+#ifndef ZENTIRO_MAINWINDOW_H
+#define ZENTIRO_MAINWINDOW_H
+
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QMutex>
+#include <QNetworkInterface>
+#include <QString>
+
+namespace Ui {
+class MainWindow;
+}
+using MainWindowForm = Ui::MainWindow;
+
+class PingWorker;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+private slots:
+    void onInterfaceChanged(int index);
+    void onIpAddressChanged(int index);
+    void on_addTargetButton_clicked();
+    void onMoveUpClicked(int row);
+    void onMoveDownClicked(int row);
+    void on_addAllTargetButton_clicked();
+    void on_deleteAllTargetButton_clicked();
+    void on_startPingButton_clicked();
+    void onPingResult(QString ip, int latency);
+    void onDelayModeChanged();
+    void onPinToTopClicked(int row);
+    void onDeleteClicked(int row);
+    void updateTableButtons();
+    void on_checkBox_stateChanged(int arg1);
+
+private:
+    void loadNetworkInterfaces();
+    void removeInactiveBuffers();
+    void disposeWorker(PingWorker *worker);
+
+    // Lets the test suite and benchmarks read the private state.
+    friend struct MainWindowTestAccess;
+
+    MainWindowForm *ui;
+    QList<QNetworkInterface> interfaces;
+    QList<PingWorker *> workers;
+    QMutex workersMutex;
+    QMap<QString, QList<int>> latencyBuffers;
+    int bufferSize;
+};
+
+#endif // ZENTIRO_MAINWINDOW_H

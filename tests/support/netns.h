@@ -1,0 +1,26 @@
+#ifndef ZENTIRO_NETNS_H
+#define ZENTIRO_NETNS_H
+
+#include <QTest>
+
+namespace TestNetwork {
+// True inside the private namespace that netns-run.sh made for this test.
+bool available();
+// Why the namespace is missing, for the skip message.
+QString unavailableReason();
+// With ZENTIRO_REQUIRE_NETNS=1 (CI) a missing namespace fails instead of skipping.
+bool required();
+} // namespace TestNetwork
+
+// Skips (or, where the namespace is required, fails) a test that needs the
+// private network namespace.
+#define ZENTIRO_REQUIRE_NETNS()                                                              \
+    do {                                                                                     \
+        if (!TestNetwork::available()) {                                                     \
+            if (TestNetwork::required())                                                     \
+                QFAIL(qPrintable(TestNetwork::unavailableReason()));                         \
+            QSKIP(qPrintable(TestNetwork::unavailableReason()));                             \
+        }                                                                                    \
+    } while (false)
+
+#endif // ZENTIRO_NETNS_H
