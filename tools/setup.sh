@@ -14,6 +14,8 @@ set -eu
 cd "$(dirname "$0")/.."
 
 BASE_PACKAGES="cmake make g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei iproute2 util-linux"
+# Only the tests need these.
+TEST_PACKAGES="desktop-file-utils libcap2-bin"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 as_root() {
@@ -62,12 +64,12 @@ run)
     exec ./build/zentiro
     ;;
 test)
-    ensure_packages $BASE_PACKAGES
+    ensure_packages $BASE_PACKAGES $TEST_PACKAGES
     build build -DBUILD_TESTING=ON
     run_tests build
     ;;
 sanitize)
-    ensure_packages $BASE_PACKAGES
+    ensure_packages $BASE_PACKAGES $TEST_PACKAGES
     build build-asan -DBUILD_TESTING=ON -DZENTIRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
