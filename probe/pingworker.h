@@ -1,0 +1,48 @@
+#ifndef ZENTIRO_PINGWORKER_H
+#define ZENTIRO_PINGWORKER_H
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+
+#include "probe/checksum.h"
+#include "probe/icmpplatform.h"
+
+class QTimer;
+
+// Probes one IPv4 address with an ICMP echo request once a second and
+// reports each round-trip time in milliseconds, or -1.
+class PingWorker : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PingWorker(const QString &targetIp, QObject *parent = nullptr);
+    PingWorker(const QString &targetIp, icmp::Platform &platform, QObject *parent = nullptr);
+    ~PingWorker() override;
+
+    const QString targetIp;
+
+signals:
+    void resultReady(QString ip, int latency);
+
+public slots:
+    void startPing();
+    void stop();
+
+private:
+    void doPing();
+    void finishProbe(int latency);
+
+    // Lets the test suite reach the sequence number and single probes.
+    friend struct PingWorkerTestAccess;
+
+    std::atomic<bool> running;
+    QTimer *timer;
+    quint16 sequence;
+    icmp::Platform &platform;
+    bool libraryStarted;
+};
+
+#endif // ZENTIRO_PINGWORKER_H

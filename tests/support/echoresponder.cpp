@@ -1,0 +1,322 @@
+#include "support/echoresponder.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include <arpa/inet.h>
+#include <linux/icmp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "probe/checksum.h"
+
+namespace {
+
+constexpr int receiveBufferBytes = 8 << 20;
+
+std::int64_t nowNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+std::uint32_t addressOf(const QString &text)
+{
+    in_addr address {};
+    if (inet_pton(AF_INET, text.toLatin1().constData(), &address) != 1)
+        qFatal("EchoResponder: not an IPv4 address: %s", qPrintable(text));
+    return address.s_addr;
+}
+
+bool isLoopback(std::uint32_t address)
+{
+    return (ntohl(address) >> 24) == 127;
+}
+
+void putChecksum(QByteArray &message)
+{
+    message[2] = 0;
+    message[3] = 0;
+    const quint16 sum = checksum(message.constData(), message.size());
+    std::memcpy(message.data() + 2, &sum, sizeof sum);
+}
+
+// Little-endian 16-bit field, the way the prober stores identifier and sequence.
+quint16 field16(const QByteArray &message, int offset)
+{
+    return quint16(quint8(message[offset]) | (quint8(message[offset + 1]) << 8));
+}
+
+void setField16(QByteArray &message, int offset, quint16 value)
+{
+    message[offset] = char(value & 0xFF);
+    message[offset + 1] = char(value >> 8);
+}
+
+QString errnoText(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QLatin1String(what), QString::fromLocal8Bit(strerror(errno)));
+}
+
+} // namespace
+
+EchoResponder::EchoResponder() = default;
+
+EchoResponder::~EchoResponder()
+{
+    stop();
+}
+
+void EchoResponder::setDefaultBehaviour(const Behaviour &behaviour)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    defaultBehaviour = behaviour;
+}
+
+void EchoResponder::setBehaviour(const QString &target, const Behaviour &behaviour)
+{
+    const std::uint32_t address = addressOf(target);
+    addressOf(behaviour.otherSource);
+    std::lock_guard<std::mutex> lock(mutex);
+    behaviours[address] = behaviour;
+}
+
+bool EchoResponder::start()
+{
+    if (thread.joinable())
+        return true;
+    receiveSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    sendSocket = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_RAW);
+    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    bool ready = receiveSocket >= 0 && sendSocket >= 0 && wakeFd >= 0;
+    if (!ready)
+        error = errnoText("socket");
+    if (ready) {
+        // A whole burst of requests arrives at once; none may be dropped.
+        if (setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBufferBytes,
+                       sizeof receiveBufferBytes)
+            < 0) {
+            error = errnoText("SO_RCVBUFFORCE");
+            ready = false;
+        }
+    }
+    if (ready) {
+        icmp_filter filter {};
+        filter.data = ~(1U << ICMP_ECHO);
+        if (setsockopt(receiveSocket, SOL_RAW, ICMP_FILTER, &filter, sizeof filter) < 0) {
+            error = errnoText("ICMP_FILTER");
+            ready = false;
+        }
+    }
+    if (!ready) {
+        stop();
+        return false;
+    }
+    listening = false;
+    thread = std::thread(&EchoResponder::run, this);
+    std::unique_lock<std::mutex> lock(mutex);
+    listeningChanged.wait(lock, [this] { return listening; });
+    return true;
+}
+
+void EchoResponder::stop()
+{
+    if (thread.joinable()) {
+        const std::uint64_t one = 1;
+        while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+        }
+        thread.join();
+    }
+    for (int *fd : { &receiveSocket, &sendSocket, &wakeFd }) {
+        if (*fd >= 0)
+            close(*fd);
+        *fd = -1;
+    }
+    queue.clear();
+}
+
+QString EchoResponder::errorString() const
+{
+    return error;
+}
+
+QList<QByteArray> EchoResponder::requests(const QString &target) const
+{
+    const std::uint32_t address = addressOf(target);
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = received.find(address);
+    return found == received.end() ? QList<QByteArray>() : found->second;
+}
+
+int EchoResponder::requestCount(const QString &target) const
+{
+    return requests(target).size();
+}
+
+int EchoResponder::totalRequestCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return receivedTotal;
+}
+
+void EchoResponder::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    received.clear();
+    receivedTotal = 0;
+}
+
+void EchoResponder::run()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        listening = true;
+    }
+    listeningChanged.notify_all();
+
+    unsigned char datagram[65536];
+    for (;;) {
+        const std::int64_t now = nowNs();
+        while (!queue.empty() && queue.begin()->first <= now) {
+            const Outgoing &next = queue.begin()->second;
+            sendDatagram(next.source, next.destination, next.message);
+            queue.erase(queue.begin());
+        }
+
+        pollfd entries[2] = { { receiveSocket, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
+        timespec timeout {};
+        timespec *timeoutPointer = nullptr;
+        if (!queue.empty()) {
+            const std::int64_t wait = queue.begin()->first - now;
+            timeout.tv_sec = wait / 1000000000;
+            timeout.tv_nsec = wait % 1000000000;
+            timeoutPointer = &timeout;
+        }
+        if (ppoll(entries, 2, timeoutPointer, nullptr) < 0) {
+            if (errno == EINTR)
+                continue;
+            qWarning("EchoResponder: poll failed: %s", strerror(errno));
+            return;
+        }
+        if (entries[1].revents)
+            return;
+        if (!(entries[0].revents & POLLIN))
+            continue;
+        // Take everything queued so a burst is answered in one go.
+        for (;;) {
+            const ssize_t length = recv(receiveSocket, datagram, sizeof datagram, MSG_DONTWAIT);
+            if (length < 0) {
+                if (errno == EINTR)
+                    continue;
+                break;
+            }
+            handleRequest(datagram, std::size_t(length));
+        }
+    }
+}
+
+void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t length)
+{
+    if (length < 20)
+        return;
+    const std::size_t headerLength = std::size_t(datagram[0] & 0x0F) * 4;
+    if (headerLength < 20 || headerLength + 8 > length || datagram[9] != IPPROTO_ICMP)
+        return;
+    std::uint32_t requester;
+    std::uint32_t target;
+    std::memcpy(&requester, datagram + 12, 4);
+    std::memcpy(&target, datagram + 16, 4);
+    // Answers loopback targets only, whatever else shows up.
+    if (!isLoopback(target) || !isLoopback(requester) || datagram[headerLength] != ICMP_ECHO)
+        return;
+
+    const QByteArray request(reinterpret_cast<const char *>(datagram + headerLength),
+                             int(length - headerLength));
+    Behaviour behaviour;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        received[target].append(request);
+        ++receivedTotal;
+        const auto found = behaviours.find(target);
+        behaviour = found == behaviours.end() ? defaultBehaviour : found->second;
+    }
+
+    const std::int64_t now = nowNs();
+    QByteArray reply = request;
+    reply[0] = char(ICMP_ECHOREPLY);
+    reply[1] = 0;
+    putChecksum(reply);
+
+    auto variant = [&](auto change) {
+        QByteArray message = reply;
+        change(message);
+        putChecksum(message);
+        schedule(now, target, requester, message);
+    };
+    if (behaviour.staleDuplicate)
+        variant([](QByteArray &m) { setField16(m, 6, quint16(field16(m, 6) - 1)); });
+    for (int i = 0; i < behaviour.wrongIdentifier; ++i)
+        variant([i](QByteArray &m) { setField16(m, 4, quint16(field16(m, 4) + 1 + i)); });
+    for (int i = 0; i < behaviour.wrongSequence; ++i)
+        variant([i](QByteArray &m) { setField16(m, 6, quint16(field16(m, 6) + 1000 + i)); });
+    for (int i = 0; i < behaviour.wrongCode; ++i)
+        variant([](QByteArray &m) { m[1] = 1; });
+    for (int i = 0; i < behaviour.tooShort; ++i)
+        schedule(now, target, requester, reply.left(4));
+    const std::uint32_t other = addressOf(behaviour.otherSource);
+    for (int i = 0; i < behaviour.fromOthers; ++i)
+        schedule(now, other, requester, reply);
+    if (behaviour.unreachable != Unreachable::None) {
+        // Host unreachable, quoting the request's header and first 8 bytes.
+        QByteArray message(8, '\0');
+        message[0] = char(ICMP_DEST_UNREACH);
+        message[1] = char(ICMP_HOST_UNREACH);
+        message.append(reinterpret_cast<const char *>(datagram), int(headerLength + 8));
+        putChecksum(message);
+        schedule(now, behaviour.unreachable == Unreachable::FromTarget ? target : other, requester,
+                 message);
+    }
+    if (behaviour.reply)
+        schedule(now + std::int64_t(behaviour.delayMs) * 1000000, target, requester, reply);
+}
+
+void EchoResponder::schedule(std::int64_t due, std::uint32_t source, std::uint32_t destination,
+                             QByteArray message)
+{
+    // Same due time keeps the order of scheduling.
+    queue.emplace_hint(queue.upper_bound(due), due, Outgoing { source, destination, message });
+}
+
+void EchoResponder::sendDatagram(std::uint32_t source, std::uint32_t destination,
+                                 const QByteArray &message)
+{
+    if (!isLoopback(destination))
+        return;
+    QByteArray datagram(20, '\0');
+    const quint16 totalLength = htons(quint16(20 + message.size()));
+    datagram[0] = char(0x45);
+    std::memcpy(datagram.data() + 2, &totalLength, 2);
+    datagram[8] = 64;
+    datagram[9] = char(IPPROTO_ICMP);
+    std::memcpy(datagram.data() + 12, &source, 4);
+    std::memcpy(datagram.data() + 16, &destination, 4);
+    const quint16 headerSum = checksum(datagram.constData(), 20);
+    std::memcpy(datagram.data() + 10, &headerSum, 2);
+    datagram.append(message);
+
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = destination;
+    ssize_t sent;
+    do {
+        sent = sendto(sendSocket, datagram.constData(), size_t(datagram.size()), 0,
+                      reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        qWarning("EchoResponder: sendto failed: %s", strerror(errno));
+}

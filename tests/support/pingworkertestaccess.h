@@ -1,0 +1,15 @@
+#ifndef ZENTIRO_PINGWORKERTESTACCESS_H
+#define ZENTIRO_PINGWORKERTESTACCESS_H
+
+#include "probe/pingworker.h"
+
+// Reaches a worker's sequence number and single probes, for what a test
+// cannot wait for (65535 probes) on the worker's own thread.
+struct PingWorkerTestAccess
+{
+    static void setSequence(PingWorker &worker, quint16 value) { worker.sequence = value; }
+    static void setRunning(PingWorker &worker, bool value) { worker.running = value; }
+    static void doPing(PingWorker &worker) { worker.doPing(); }
+};
+
+#endif // ZENTIRO_PINGWORKERTESTACCESS_H

@@ -1,0 +1,367 @@
+// The prober on real raw sockets, answered by the test's own echo responder
+// on the loopback addresses of a private network namespace.
+#include <QtTest>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "probe/checksum.h"
+#include "probe/pingworker.h"
+#include "support/echoresponder.h"
+#include "support/messagecapture.h"
+#include "support/netns.h"
+#include "support/pingworkertestaccess.h"
+#include "support/workerthread.h"
+
+using Behaviour = EchoResponder::Behaviour;
+Q_DECLARE_METATYPE(EchoResponder::Behaviour)
+
+namespace {
+const QString target = QStringLiteral("127.1.2.10");
+
+quint16 littleEndian16(const QByteArray &message, int offset)
+{
+    return quint16(quint8(message[offset]) | (quint8(message[offset + 1]) << 8));
+}
+
+QList<int> latencies(const QSignalSpy &results)
+{
+    QList<int> values;
+    for (const QList<QVariant> &result : results)
+        values.append(result.at(1).toInt());
+    return values;
+}
+} // namespace
+
+class TestPingWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void requestAsReceived();
+    void sequenceWraps();
+    void latency_data();
+    void latency();
+    void silentTarget();
+    void endsBeforeTimeout_data();
+    void endsBeforeTimeout();
+    void ignoredDatagrams_data();
+    void ignoredDatagrams();
+    void destination_data();
+    void destination();
+    void manyWorkers();
+    void stopBeforeTick();
+    void stopDuringWait();
+
+private:
+    EchoResponder *responder = nullptr;
+    MessageCapture *capture = nullptr;
+};
+
+void TestPingWorker::init()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    responder = new EchoResponder;
+    QVERIFY2(responder->start(), qPrintable(responder->errorString()));
+    capture = new MessageCapture;
+}
+
+void TestPingWorker::cleanup()
+{
+    delete capture;
+    capture = nullptr;
+    delete responder;
+    responder = nullptr;
+}
+
+void TestPingWorker::requestAsReceived()
+{
+    auto *worker = new PingWorker(target);
+    const quint16 identifier = quint16(reinterpret_cast<quintptr>(worker));
+    WorkerThread run(worker);
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 3, 10000);
+    QVERIFY(run.dispose());
+
+    const QList<QByteArray> requests = responder->requests(target);
+    QVERIFY(requests.size() >= 3);
+    for (int i = 0; i < requests.size(); ++i) {
+        const QByteArray &request = requests.at(i);
+        QCOMPARE(request.size(), 32);
+        QCOMPARE(int(quint8(request[0])), 8);
+        QCOMPARE(int(quint8(request[1])), 0);
+        QCOMPARE(checksum(request.constData(), request.size()), quint16(0));
+        QCOMPARE(littleEndian16(request, 4), identifier);
+        QCOMPARE(littleEndian16(request, 6), quint16(i + 1));
+        QCOMPARE(request.mid(8), QByteArray(24, '\0'));
+    }
+    QCOMPARE(latencies(run.results).size(), requests.size());
+    QVERIFY(!latencies(run.results).contains(-1));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::sequenceWraps()
+{
+    // 65535 probes are out of reach; set the counter and probe by hand.
+    PingWorker worker(target);
+    QSignalSpy results(&worker, &PingWorker::resultReady);
+    PingWorkerTestAccess::setRunning(worker, true);
+    PingWorkerTestAccess::setSequence(worker, 65534);
+    for (int i = 0; i < 3; ++i)
+        PingWorkerTestAccess::doPing(worker);
+    PingWorkerTestAccess::setRunning(worker, false);
+
+    QCOMPARE(results.size(), 3);
+    QList<quint16> sequences;
+    for (const QByteArray &request : responder->requests(target))
+        sequences.append(littleEndian16(request, 6));
+    QCOMPARE(sequences, (QList<quint16> { 65534, 65535, 0 }));
+    QVERIFY(!latencies(results).contains(-1));
+}
+
+void TestPingWorker::latency_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("reply within a millisecond") << 0;
+    QTest::newRow("reply after 30 ms") << 30;
+}
+
+void TestPingWorker::latency()
+{
+    QFETCH(int, delayMs);
+    Behaviour behaviour;
+    behaviour.delayMs = delayMs;
+    responder->setBehaviour(target, behaviour);
+
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 2, 10000);
+    QVERIFY(run.dispose());
+
+    // Never less than the delay; the least of the samples shows it is not
+    // more either, beyond the truncated part of a millisecond.
+    const QList<int> values = latencies(run.results);
+    for (int value : values)
+        QVERIFY2(value >= delayMs, qPrintable(QString::number(value)));
+    QVERIFY2(*std::min_element(values.begin(), values.end()) <= delayMs + 1,
+             qPrintable(QString::number(values.first())));
+    QCOMPARE(run.results.first().at(0).toString(), target);
+}
+
+void TestPingWorker::silentTarget()
+{
+    Behaviour silent;
+    silent.reply = false;
+    responder->setBehaviour(target, silent);
+
+    QElapsedTimer clock;
+    clock.start();
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QVERIFY(run.results.wait(10000));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(run.dispose());
+
+    QCOMPARE(latencies(run.results), QList<int> { -1 });
+    QVERIFY2(elapsed >= 2000, qPrintable(QString::number(elapsed)));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::endsBeforeTimeout_data()
+{
+    QTest::addColumn<Behaviour>("behaviour");
+
+    Behaviour unreachable;
+    unreachable.unreachable = EchoResponder::Unreachable::FromTarget;
+    unreachable.delayMs = 1500;
+    QTest::newRow("destination unreachable from the target") << unreachable;
+
+    Behaviour identifier;
+    identifier.wrongIdentifier = 5;
+    identifier.delayMs = 1500;
+    QTest::newRow("five with another identifier") << identifier;
+
+    Behaviour sequence;
+    sequence.wrongSequence = 5;
+    sequence.delayMs = 1500;
+    QTest::newRow("five with another sequence number") << sequence;
+
+    Behaviour code;
+    code.wrongCode = 5;
+    code.delayMs = 1500;
+    QTest::newRow("five with another code") << code;
+
+    Behaviour mixed;
+    mixed.staleDuplicate = true;
+    mixed.wrongIdentifier = 2;
+    mixed.wrongSequence = 1;
+    mixed.wrongCode = 1;
+    mixed.delayMs = 1500;
+    QTest::newRow("five mixed, an older sequence number among them") << mixed;
+}
+
+void TestPingWorker::endsBeforeTimeout()
+{
+    QFETCH(Behaviour, behaviour);
+    responder->setBehaviour(target, behaviour);
+
+    QElapsedTimer clock;
+    clock.start();
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QVERIFY(run.results.wait(10000));
+    const qint64 elapsed = clock.elapsed();
+    QVERIFY(run.dispose());
+
+    // -1 although the reply follows 1500 ms later: the probe ended before it.
+    QCOMPARE(latencies(run.results).first(), -1);
+    QVERIFY2(elapsed < 1500, qPrintable(QString::number(elapsed)));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::ignoredDatagrams_data()
+{
+    QTest::addColumn<Behaviour>("behaviour");
+
+    Behaviour stale;
+    stale.staleDuplicate = true;
+    QTest::newRow("late reply with an older sequence number") << stale;
+
+    Behaviour four;
+    four.wrongIdentifier = 2;
+    four.wrongSequence = 1;
+    four.wrongCode = 1;
+    QTest::newRow("four non-matching from the target") << four;
+
+    Behaviour others;
+    others.fromOthers = 6;
+    QTest::newRow("replies from another source") << others;
+
+    Behaviour unreachable;
+    unreachable.unreachable = EchoResponder::Unreachable::FromOther;
+    unreachable.fromOthers = 5;
+    QTest::newRow("unreachable from another address") << unreachable;
+
+    Behaviour tooShort;
+    tooShort.tooShort = 6;
+    QTest::newRow("too short from the target") << tooShort;
+}
+
+void TestPingWorker::ignoredDatagrams()
+{
+    QFETCH(Behaviour, behaviour);
+    behaviour.delayMs = 40;
+    responder->setBehaviour(target, behaviour);
+
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QVERIFY(run.results.wait(10000));
+    QVERIFY(run.dispose());
+
+    // The reply that came 40 ms after the rest is the one taken.
+    const int latency = latencies(run.results).first();
+    QVERIFY2(latency >= 40, qPrintable(QString::number(latency)));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::destination_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("answeredBy");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("leading zeros are decimal")
+        << "127.001.002.010" << "127.1.2.10" << QStringList();
+    QTest::newRow("three parts") << "127.1.2" << QString()
+                                 << QStringList { R"(Sendto failed for "127.1.2" : 22)" };
+    QTest::newRow("letters") << "127.1.2.x" << QString()
+                             << QStringList { R"(Sendto failed for "127.1.2.x" : 22)" };
+    QTest::newRow("empty") << "" << QString() << QStringList { R"(Sendto failed for "" : 22)" };
+    // Without SO_BROADCAST the kernel refuses it (EACCES).
+    QTest::newRow("broadcast of the /24")
+        << "127.1.2.255" << QString() << QStringList { R"(Sendto failed for "127.1.2.255" : 13)" };
+}
+
+void TestPingWorker::destination()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, answeredBy);
+    QFETCH(QStringList, lines);
+
+    WorkerThread run(new PingWorker(address));
+    run.start();
+    QVERIFY(run.results.wait(10000));
+    QVERIFY(run.dispose());
+
+    QCOMPARE(run.results.first().at(0).toString(), address);
+    QCOMPARE(capture->lines(), lines);
+    if (answeredBy.isEmpty()) {
+        QCOMPARE(latencies(run.results).first(), -1);
+        QCOMPARE(responder->totalRequestCount(), 0);
+    } else {
+        QVERIFY(latencies(run.results).first() >= 0);
+        QCOMPARE(responder->requestCount(answeredBy), 1);
+        QCOMPARE(responder->totalRequestCount(), 1);
+    }
+}
+
+void TestPingWorker::manyWorkers()
+{
+    Behaviour quick;
+    quick.delayMs = 3;
+    responder->setDefaultBehaviour(quick);
+
+    std::vector<std::unique_ptr<WorkerThread>> runs;
+    for (int host = 10; host < 74; ++host)
+        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(QStringLiteral("127.1.2.%1").arg(host))));
+    for (auto &run : runs)
+        run->start();
+    QTest::qWait(3500);
+    for (auto &run : runs)
+        QVERIFY(run->dispose());
+
+    int probes = 0;
+    for (auto &run : runs) {
+        const QList<int> values = latencies(run->results);
+        QVERIFY2(values.size() >= 3, qPrintable(run->results.first().at(0).toString()));
+        QVERIFY2(!values.contains(-1), qPrintable(run->results.first().at(0).toString()));
+        probes += values.size();
+    }
+    QCOMPARE(responder->totalRequestCount(), probes);
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::stopBeforeTick()
+{
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QVERIFY(run.results.wait(10000));
+    // From this thread, as the window does: the flag alone stops the ticks.
+    run.worker()->stop();
+    QTest::qWait(1500);
+    QCOMPARE(responder->requestCount(target), 1);
+    QCOMPARE(run.results.size(), 1);
+    QVERIFY(run.dispose());
+    QCOMPARE(run.results.size(), 1);
+}
+
+void TestPingWorker::stopDuringWait()
+{
+    Behaviour silent;
+    silent.reply = false;
+    responder->setBehaviour(target, silent);
+
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QTRY_COMPARE_WITH_TIMEOUT(responder->requestCount(target), 1, 10000);
+    // Well inside the 2000 ms the probe would wait otherwise.
+    QVERIFY(run.dispose(1000));
+    QCOMPARE(run.results.size(), 0);
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestPingWorker)
+#include "tst_pingworker.moc"

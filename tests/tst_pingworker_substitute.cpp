@@ -1,0 +1,214 @@
+// The prober's failure paths and debug lines, through a substitute platform
+// layer: what the kernel cannot be made to do on demand.
+#include <QtTest>
+
+#include "probe/pingworker.h"
+#include "support/fakeicmpplatform.h"
+#include "support/messagecapture.h"
+#include "support/workerthread.h"
+
+namespace {
+const QString target = QStringLiteral("127.1.2.10");
+constexpr qint64 ms = 1000000;
+
+FakeIcmpPlatform::Arrival reply(qint64 afterNs)
+{
+    return { afterNs, target, &FakeIcmpPlatform::echoReply };
+}
+
+FakeIcmpPlatform::Arrival fromOther(qint64 afterNs)
+{
+    return { afterNs, QStringLiteral("127.0.0.9"), &FakeIcmpPlatform::echoReply };
+}
+
+FakeIcmpPlatform::Arrival raw(qint64 afterNs, const QByteArray &datagram)
+{
+    return { afterNs, target, [datagram](const QByteArray &) { return datagram; } };
+}
+} // namespace
+
+Q_DECLARE_METATYPE(QList<FakeIcmpPlatform::Arrival>)
+
+class TestPingWorkerSubstitute : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void socketLibrary_data();
+    void socketLibrary();
+    void failedProbe_data();
+    void failedProbe();
+    void datagrams_data();
+    void datagrams();
+
+private:
+    // Runs one worker on its own thread until its first result.
+    int firstResult(const QString &address);
+
+    FakeIcmpPlatform *platform = nullptr;
+    MessageCapture *capture = nullptr;
+};
+
+void TestPingWorkerSubstitute::init()
+{
+    platform = new FakeIcmpPlatform;
+    capture = new MessageCapture;
+}
+
+void TestPingWorkerSubstitute::cleanup()
+{
+    delete capture;
+    capture = nullptr;
+    delete platform;
+    platform = nullptr;
+}
+
+int TestPingWorkerSubstitute::firstResult(const QString &address)
+{
+    WorkerThread run(new PingWorker(address, *platform));
+    run.start();
+    if (!run.results.wait(10000) && run.results.isEmpty())
+        return INT_MIN;
+    const QList<QVariant> first = run.results.first();
+    run.dispose();
+    if (first.at(0).toString() != address)
+        return INT_MIN + 1;
+    return first.at(1).toInt();
+}
+
+void TestPingWorkerSubstitute::socketLibrary_data()
+{
+    QTest::addColumn<int>("startupResult");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("cleanups");
+
+    QTest::newRow("start-up succeeds") << 0 << QStringList() << 1;
+    // The worker is still built and still probes; it has no start-up to release.
+    QTest::newRow("start-up fails") << 10091 << QStringList { "WSAStartup failed: 10091" } << 0;
+}
+
+void TestPingWorkerSubstitute::socketLibrary()
+{
+    QFETCH(int, startupResult);
+    QFETCH(QStringList, lines);
+    QFETCH(int, cleanups);
+
+    platform->startupResult = startupResult;
+    platform->script = { reply(3 * ms) };
+    QCOMPARE(firstResult(target), 3);
+    QCOMPARE(capture->lines(), lines);
+    QCOMPARE(platform->startups(), 1);
+    QCOMPARE(platform->cleanups(), cleanups);
+}
+
+void TestPingWorkerSubstitute::failedProbe_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("socketError");
+    QTest::addColumn<int>("restrictError");
+    QTest::addColumn<int>("sendError");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("socketsOpened");
+    QTest::addColumn<int>("requestsSent");
+
+    QTest::newRow("socket creation fails")
+        << target << 10013 << 0 << 0 << R"(Socket creation failed for "127.1.2.10" : 10013)" << 0 << 0;
+    QTest::newRow("send fails")
+        << target << 0 << 0 << 10051 << R"(Sendto failed for "127.1.2.10" : 10051)" << 1 << 0;
+    QTest::newRow("destination refused before sending")
+        << target << 0 << 13 << 0 << R"(Sendto failed for "127.1.2.10" : 13)" << 1 << 0;
+    QTest::newRow("destination is no address")
+        << "127.1.2.1O" << 0 << 0 << 0 << R"(Sendto failed for "127.1.2.1O" : 10022)" << 1 << 0;
+    QTest::newRow("destination part above 255")
+        << "127.1.2.300" << 0 << 0 << 0 << R"(Sendto failed for "127.1.2.300" : 10022)" << 1 << 0;
+}
+
+void TestPingWorkerSubstitute::failedProbe()
+{
+    QFETCH(QString, address);
+    QFETCH(int, socketError);
+    QFETCH(int, restrictError);
+    QFETCH(int, sendError);
+    QFETCH(QString, line);
+    QFETCH(int, socketsOpened);
+    QFETCH(int, requestsSent);
+
+    platform->socketError = socketError;
+    platform->restrictError = restrictError;
+    platform->sendError = sendError;
+    platform->script = { reply(1 * ms) };
+    QCOMPARE(firstResult(address), -1);
+    QCOMPARE(capture->lines(), QStringList { line });
+    QCOMPARE(platform->socketsOpened(), socketsOpened);
+    QCOMPARE(platform->socketsClosed(), socketsOpened);
+    QCOMPARE(platform->sent().size(), requestsSent);
+}
+
+void TestPingWorkerSubstitute::datagrams_data()
+{
+    QTest::addColumn<QList<FakeIcmpPlatform::Arrival>>("script");
+    QTest::addColumn<int>("latency");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString wrongSource = R"(Received reply from wrong IP for "127.1.2.10" : 127.0.0.9)";
+    const QByteArray header = QByteArray::fromHex("4500003c00000000400100007f0000017f01020a");
+
+    QTest::newRow("reply within a millisecond") << QList<FakeIcmpPlatform::Arrival> { reply(900000) }
+                                                << 0 << QStringList();
+    QTest::newRow("reply after 1.9 ms is truncated") << QList<FakeIcmpPlatform::Arrival> { reply(1900000) }
+                                                     << 1 << QStringList();
+    QTest::newRow("reply after 30 ms") << QList<FakeIcmpPlatform::Arrival> { reply(30 * ms) } << 30
+                                       << QStringList();
+    QTest::newRow("nothing within 2000 ms") << QList<FakeIcmpPlatform::Arrival> { reply(2001 * ms) }
+                                            << -1 << QStringList();
+    QTest::newRow("the time-out counts per receive")
+        << QList<FakeIcmpPlatform::Arrival> { fromOther(1500 * ms), reply(3400 * ms) } << 3400
+        << QStringList { wrongSource };
+    QTest::newRow("four from another source, then the reply")
+        << QList<FakeIcmpPlatform::Arrival> { fromOther(1 * ms), fromOther(2 * ms), fromOther(3 * ms),
+                                              fromOther(4 * ms), reply(5 * ms) }
+        << 5 << QStringList { wrongSource, wrongSource, wrongSource, wrongSource };
+    QTest::newRow("five from another source end the probe")
+        << QList<FakeIcmpPlatform::Arrival> { fromOther(1 * ms), fromOther(2 * ms), fromOther(3 * ms),
+                                              fromOther(4 * ms), fromOther(5 * ms), reply(6 * ms) }
+        << -1 << QStringList { wrongSource, wrongSource, wrongSource, wrongSource, wrongSource };
+    QTest::newRow("ICMP part shorter than 8 bytes")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray(7, '\0')), reply(2 * ms) }
+        << 2 << QStringList { R"(Received packet too small for "127.1.2.10" , size: 27)" };
+    QTest::newRow("header length beyond the datagram")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, QByteArray::fromHex("4f") + QByteArray(39, '\0')),
+                                              reply(2 * ms) }
+        << 2 << QStringList { R"(Received packet too small for "127.1.2.10" , size: 40)" };
+    QTest::newRow("unreachable from the target")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray::fromHex("0301") + QByteArray(34, '\0')),
+                                              reply(2 * ms) }
+        << -1 << QStringList();
+    QTest::newRow("five of another type or mismatched")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray::fromHex("0b00") + QByteArray(6, '\0')),
+                                              raw(1 * ms, header + QByteArray::fromHex("0800") + QByteArray(6, '\0')),
+                                              raw(1 * ms, header + QByteArray::fromHex("0d00") + QByteArray(6, '\0')),
+                                              raw(1 * ms, header + QByteArray::fromHex("0500") + QByteArray(6, '\0')),
+                                              raw(1 * ms, header + QByteArray::fromHex("0000") + QByteArray(6, '\0')),
+                                              reply(2 * ms) }
+        << -1 << QStringList();
+    QTest::newRow("datagram longer than the receive buffer")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray(2000, '\0')), reply(2 * ms) }
+        << 2 << QStringList();
+}
+
+void TestPingWorkerSubstitute::datagrams()
+{
+    QFETCH(QList<FakeIcmpPlatform::Arrival>, script);
+    QFETCH(int, latency);
+    QFETCH(QStringList, lines);
+
+    platform->script = script;
+    QCOMPARE(firstResult(target), latency);
+    QCOMPARE(capture->lines(), lines);
+    QCOMPARE(platform->socketsClosed(), platform->socketsOpened());
+}
+
+QTEST_GUILESS_MAIN(TestPingWorkerSubstitute)
+#include "tst_pingworker_substitute.moc"
