@@ -39,8 +39,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     workersMutex.lock();
-    for (PingWorker *worker : qAsConst(workers))
-        disposeWorker(worker);
+    disposeWorkers(workers);
     delete ui;
     workersMutex.unlock();
 }

@@ -43,6 +43,7 @@ private:
     void loadNetworkInterfaces();
     void removeInactiveBuffers();
     void disposeWorker(PingWorker *worker);
+    void disposeWorkers(const QList<PingWorker *> &disposed);
 
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;

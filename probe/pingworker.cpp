@@ -39,7 +39,8 @@ PingWorker::PingWorker(const QString &targetIp, icmp::Platform &platform, QObjec
       timer(new QTimer(this)),
       sequence(1),
       platform(platform),
-      libraryStarted(false)
+      libraryStarted(false),
+      stopRequested(false)
 {
     const int error = platform.startup();
     if (error != 0)
@@ -61,7 +62,13 @@ PingWorker::~PingWorker()
 
 void PingWorker::startPing()
 {
+    // running is raised before stopRequested is read and stop() writes them in
+    // the opposite order, so a concurrent stop() always leaves running false.
     running = true;
+    if (stopRequested) {
+        running = false;
+        return;
+    }
     sequence = 1;
     // Once the thread has ended no one may stop the timer from there; stop it
     // as the thread ends so the worker can be destroyed from any thread.
@@ -73,6 +80,7 @@ void PingWorker::startPing()
 
 void PingWorker::stop()
 {
+    stopRequested = true;
     running = false;
     if (timer->thread() == QThread::currentThread())
         timer->stop();

@@ -43,6 +43,9 @@ private:
     quint16 sequence;
     icmp::Platform &platform;
     bool libraryStarted;
+    // Set by stop(); keeps a stop that comes before the thread has started
+    // from being undone by startPing().
+    std::atomic<bool> stopRequested;
 };
 
 #endif // ZENTIRO_PINGWORKER_H

@@ -1,4 +1,30 @@
 // Deleting one target together with its probe.
 #include "app/mainwindow.h"
+#include "probe/pingworker.h"
 
-void MainWindow::onDeleteClicked(int) {}
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+void MainWindow::onDeleteClicked(int row)
+{
+    QTableWidget *table = ui->pingResultArea;
+    if (row < 0 || row >= table->rowCount())
+        return;
+    const QTableWidgetItem *item = table->item(row, 0);
+    const QString address = item ? item->text() : QString();
+
+    QMutexLocker locker(&workersMutex);
+    for (int i = 0; i < workers.size(); ++i) {
+        if (workers.at(i)->targetIp == address) {
+            disposeWorker(workers.at(i));
+            workers.removeAt(i);
+            break;
+        }
+    }
+    table->removeRow(row);
+    updateTableButtons();
+    removeInactiveBuffers();
+    qDebug() << "Deleted IP" << address << "from table";
+}

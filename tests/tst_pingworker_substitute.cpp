@@ -42,6 +42,7 @@ private slots:
     void failedProbe();
     void datagrams_data();
     void datagrams();
+    void stopBeforeThreadStartsProbesNothing();
 
 private:
     // Runs one worker on its own thread until its first result.
@@ -208,6 +209,21 @@ void TestPingWorkerSubstitute::datagrams()
     QCOMPARE(firstResult(target), latency);
     QCOMPARE(capture->lines(), lines);
     QCOMPARE(platform->socketsClosed(), platform->socketsOpened());
+}
+
+void TestPingWorkerSubstitute::stopBeforeThreadStartsProbesNothing()
+{
+    // Probing switched off right after it was switched on: the stop reaches
+    // the worker before its thread has run startPing().
+    platform->script = { reply(1 * ms) };
+    WorkerThread run(new PingWorker(target, *platform));
+    run.worker()->stop();
+    run.start();
+    QVERIFY(run.dispose());
+    QCoreApplication::processEvents();
+    QCOMPARE(run.results.size(), 0);
+    QCOMPARE(platform->socketsOpened(), 0);
+    QVERIFY(platform->sent().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestPingWorkerSubstitute)
