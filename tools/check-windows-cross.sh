@@ -25,4 +25,14 @@ for source in probe/icmpplatform_win.cpp app/winmain_win.cpp; do
         status=1
     fi
 done
+# The icon and version record of the executable.
+windres=${WINDRES_MINGW:-x86_64-w64-mingw32-windres}
+if command -v "$windres" >/dev/null 2>&1; then
+    if (cd "$root/resources" && "$windres" zentiro.rc -O coff -o "$out/zentiro.res.o"); then
+        echo "check-windows-cross: resources/zentiro.rc ok"
+    else
+        echo "check-windows-cross: resources/zentiro.rc FAILED" >&2
+        status=1
+    fi
+fi
 exit $status
