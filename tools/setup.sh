@@ -71,7 +71,10 @@ test)
 sanitize)
     ensure_packages $BASE_PACKAGES $TEST_PACKAGES
     build build-asan -DBUILD_TESTING=ON -DZENTIRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    # Full stacks at allocation, so that the one known toolkit leak can be
+    # suppressed by its origin.
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
+    LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:fast_unwind_on_malloc=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         run_tests build-asan
     ;;
