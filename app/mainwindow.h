@@ -43,6 +43,8 @@ private:
     void loadNetworkInterfaces();
     void removeInactiveBuffers();
     void disposeWorker(PingWorker *worker);
+    void onRowButtonClicked(int column);
+    void placeTarget(const QString &address, bool *changed);
 
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;
