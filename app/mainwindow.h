@@ -44,7 +44,7 @@ private:
     void removeInactiveBuffers();
     void disposeWorker(PingWorker *worker);
     void onRowButtonClicked(int column);
-    void placeTarget(const QString &address, bool *changed);
+    bool placeTargets(const QStringList &addresses);
 
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;

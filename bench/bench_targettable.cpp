@@ -1,6 +1,6 @@
 // Times the target table operations on a full /24 (255 rows).
 // Run it inside the test namespace so that lo carries 127.1.2.3/24:
-//   sh tests/support/netns-run.sh build/bench/bench_targettable [runs]
+//   sh tests/support/netns-run.sh build/bench/bench_targettable [runs [name filter]]
 // It only fills the table; it sends no traffic.
 #include "app/mainwindow.h"
 
@@ -38,22 +38,26 @@ struct Timing
 {
     double median;
     double max;
+    double callMedian; // the operation alone, before the event loop catches up
 };
 
 Timing measure(int runs, const std::function<void()> &setUp, const std::function<void()> &operation)
 {
     std::vector<double> totals;
+    std::vector<double> calls;
     for (int run = 0; run < runs; ++run) {
         setUp();
         drainEvents();
         QElapsedTimer timer;
         timer.start();
         operation();
+        calls.push_back(timer.nsecsElapsed() / 1e6);
         drainEvents();
         totals.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::sort(totals.begin(), totals.end());
-    return {totals[totals.size() / 2], totals.back()};
+    std::sort(calls.begin(), calls.end());
+    return {totals[totals.size() / 2], totals.back(), calls[calls.size() / 2]};
 }
 
 bool chooseLoopback(MainWindow &window)
@@ -86,6 +90,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    // Optional: only the operations whose name contains this text.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     qInstallMessageHandler(quietHandler);
 
     MainWindow window;
@@ -141,13 +147,22 @@ int main(int argc, char *argv[])
     };
 
     QTextStream out(stdout);
-    out << QStringLiteral("%1 %2 %3\n").arg(QStringLiteral("operation"), -42).arg(QStringLiteral("median ms"), 10).arg(QStringLiteral("max ms"), 10);
+    // Times include the event processing that the operation causes (deferred
+    // deletions, layout, paint); the last column is the call alone.
+    out << QStringLiteral("%1 %2 %3 %4\n")
+               .arg(QStringLiteral("operation"), -42)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("max ms"), 10)
+               .arg(QStringLiteral("call ms"), 10);
     for (const Case &benchCase : cases) {
+        if (!QString::fromUtf8(benchCase.name).contains(only))
+            continue;
         const Timing timing = measure(runs, benchCase.setUp, benchCase.operation);
-        out << QStringLiteral("%1 %2 %3\n")
+        out << QStringLiteral("%1 %2 %3 %4\n")
                    .arg(QString::fromUtf8(benchCase.name), -42)
                    .arg(timing.median, 10, 'f', 2)
-                   .arg(timing.max, 10, 'f', 2);
+                   .arg(timing.max, 10, 'f', 2)
+                   .arg(timing.callMedian, 10, 'f', 2);
         out.flush();
     }
     return 0;

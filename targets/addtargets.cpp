@@ -4,32 +4,81 @@
 #include "ui_mainwindow.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QHostAddress>
 #include <QNetworkAddressEntry>
 #include <QStringList>
+#include <QVector>
 
-void MainWindow::placeTarget(const QString &address, bool *changed)
+namespace {
+
+struct TargetRow
+{
+    QString address;
+    QString latency;
+};
+
+QString cellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+// Places each address in turn: already in row 0, nothing; listed lower, its
+// row moves to the top with its latency; not listed, appended with "N/A".
+// The rule runs on a copy of the two text columns and only the cells that
+// end up different are written back: moving table rows one at a time makes
+// the view re-place every row button each time. Returns whether a row was
+// appended or moved.
+bool MainWindow::placeTargets(const QStringList &addresses)
 {
     QTableWidget *table = ui->pingResultArea;
-    const int rows = table->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem *item = table->item(row, 0);
-        if (!item || item->text() != address)
-            continue;
-        if (row == 0)
-            return;
-        const QString latency = table->item(row, 1)->text();
-        table->removeRow(row);
-        table->insertRow(0);
-        table->setItem(0, 0, new QTableWidgetItem(address));
-        table->setItem(0, 1, new QTableWidgetItem(latency));
-        *changed = true;
-        return;
+    const int oldCount = table->rowCount();
+    QVector<TargetRow> rows;
+    rows.reserve(oldCount + addresses.size());
+    QHash<QString, int> listed; // how many rows carry each address
+    for (int row = 0; row < oldCount; ++row) {
+        rows.append({cellText(table, row, 0), cellText(table, row, 1)});
+        ++listed[rows.last().address];
     }
-    table->insertRow(rows);
-    table->setItem(rows, 0, new QTableWidgetItem(address));
-    table->setItem(rows, 1, new QTableWidgetItem(QStringLiteral("N/A")));
-    *changed = true;
+    const QVector<TargetRow> before = rows;
+
+    bool changed = false;
+    for (const QString &address : addresses) {
+        if (!listed.contains(address)) {
+            rows.append({address, QStringLiteral("N/A")});
+            listed.insert(address, 1);
+            changed = true;
+            continue;
+        }
+        int match = 0;
+        while (rows.at(match).address != address)
+            ++match;
+        if (match == 0)
+            continue;
+        const TargetRow promoted = rows.at(match);
+        rows.remove(match);
+        rows.prepend(promoted);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+
+    const bool updates = table->updatesEnabled();
+    table->setUpdatesEnabled(false);
+    table->setRowCount(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        const TargetRow &now = rows.at(row);
+        const bool existed = row < oldCount;
+        if (!existed || before.at(row).address != now.address)
+            table->setItem(row, 0, new QTableWidgetItem(now.address));
+        if (!existed || before.at(row).latency != now.latency)
+            table->setItem(row, 1, new QTableWidgetItem(now.latency));
+    }
+    table->setUpdatesEnabled(updates);
+    return true;
 }
 
 void MainWindow::on_addTargetButton_clicked()
@@ -52,9 +101,7 @@ void MainWindow::on_addTargetButton_clicked()
         }
     }
 
-    bool changed = false;
-    placeTarget(address, &changed);
-    if (changed)
+    if (placeTargets({address}))
         updateTableButtons();
 }
 
@@ -92,11 +139,12 @@ void MainWindow::on_addAllTargetButton_clicked()
         return;
     }
 
-    bool changed = false;
-    for (int host = 1; host <= 255; ++host) {
-        placeTarget(QStringLiteral("%1.%2.%3.%4").arg(parts.at(0), parts.at(1), parts.at(2),
-                                                     QString::number(host)),
-                    &changed);
-    }
+    QStringList hosts;
+    hosts.reserve(255);
+    for (int host = 1; host <= 255; ++host)
+        hosts.append(QStringLiteral("%1.%2.%3.%4")
+                         .arg(parts.at(0), parts.at(1), parts.at(2), QString::number(host)));
+    // The buttons are built once, for the final order.
+    placeTargets(hosts);
     updateTableButtons();
 }

@@ -10,6 +10,8 @@ void MainWindow::updateTableButtons()
 {
     static const char *const captions[] = {"↑", "↓", "置顶", "删除"};
     QTableWidget *table = ui->pingResultArea;
+    const bool updates = table->updatesEnabled();
+    table->setUpdatesEnabled(false);
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = 2; column < 6; ++column) {
             auto *button = new QPushButton(QString::fromUtf8(captions[column - 2]), this);
@@ -17,10 +19,17 @@ void MainWindow::updateTableButtons()
             connect(button, &QPushButton::clicked, this,
                     [this, column] { onRowButtonClicked(column); });
             // The replaced button is deleted later, so a click handler may
-            // rebuild the very button that was clicked.
+            // rebuild the very button that was clicked. Hidden now, it costs
+            // no clipping work against its siblings until then.
+            if (QWidget *replaced = table->cellWidget(row, column))
+                replaced->hide();
             table->setCellWidget(row, column, button);
         }
     }
+    // Place the new buttons now, while moving them costs no repaint work;
+    // the view would otherwise move each visible one later, one by one.
+    table->doItemsLayout();
+    table->setUpdatesEnabled(updates);
 }
 
 void MainWindow::onRowButtonClicked(int column)
