@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QNetworkInterface>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTextStream>
@@ -96,6 +97,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    QApplication::setActiveWindow(&window);
     drainEvents();
     if (!chooseLoopback(window)) {
         std::fprintf(stderr, "bench_targettable: lo has no 127.1.2.3; run it through "
@@ -132,6 +134,12 @@ int main(int argc, char *argv[])
         {"add-all, 255 rows listed", full, [&] { invoke(window, "on_addAllTargetButton_clicked"); }},
         {"pin row 200 of 255", full,
          [&] { QMetaObject::invokeMethod(&window, "onPinToTopClicked", Q_ARG(int, 200)); }},
+        {"pin row 200 of 255 by its focused button", full,
+         [&] {
+             auto *button = qobject_cast<QPushButton *>(table->cellWidget(200, 4));
+             button->setFocus(Qt::MouseFocusReason);
+             button->click();
+         }},
         {"move up row 128 of 255", full,
          [&] { QMetaObject::invokeMethod(&window, "onMoveUpClicked", Q_ARG(int, 128)); }},
         {"move down row 128 of 255", full,
