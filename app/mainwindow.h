@@ -44,6 +44,10 @@ private:
     void removeInactiveBuffers();
     void disposeWorker(PingWorker *worker);
     void disposeWorkers(const QList<PingWorker *> &disposed);
+    // Calls the slot of a row button's column for the row the button stands in.
+    void onRowButtonClicked(int column);
+    // Adds or promotes addresses in the table; true if a row was appended or moved.
+    bool placeTargets(const QStringList &addresses);
 
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;

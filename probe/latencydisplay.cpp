@@ -1,6 +1,69 @@
 // Latency samples, averaging and display.
 #include "app/mainwindow.h"
 
-void MainWindow::onPingResult(QString, int) {}
-void MainWindow::onDelayModeChanged() {}
-void MainWindow::removeInactiveBuffers() {}
+#include "probe/latencytext.h"
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QStringList>
+
+void MainWindow::onPingResult(QString ip, int latency)
+{
+    QList<int> &samples = latencyBuffers[ip];
+    samples.append(latency);
+    while (samples.size() > bufferSize)
+        samples.removeFirst();
+
+    const QString text = LatencyText::displayText(samples, bufferSize);
+
+    QTableWidget *table = ui->pingResultArea;
+    const int rows = table->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QTableWidgetItem *address = table->item(row, 0);
+        if (address && address->text() == ip) {
+            table->setItem(row, 1, new QTableWidgetItem(text));
+            break;
+        }
+    }
+
+    qDebug() << "Buffer for" << ip << ":" << samples;
+}
+
+void MainWindow::onDelayModeChanged()
+{
+    if (ui->radioButton1Time->isChecked())
+        bufferSize = 1;
+    else if (ui->radioButton3Time->isChecked())
+        bufferSize = 3;
+    else if (ui->radioButton5Time->isChecked())
+        bufferSize = 5;
+
+    qDebug() << "Delay mode changed to buffer size:" << bufferSize;
+
+    // A copy: onPingResult inserts into the map it walks.
+    const QStringList addresses = latencyBuffers.keys();
+    for (const QString &address : addresses) {
+        const QList<int> &samples = latencyBuffers[address];
+        const int latest = samples.isEmpty() ? -1 : samples.last();
+        onPingResult(address, latest);
+    }
+}
+
+void MainWindow::removeInactiveBuffers()
+{
+    QStringList listed;
+    QTableWidget *table = ui->pingResultArea;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (const QTableWidgetItem *address = table->item(row, 0))
+            listed.append(address->text());
+    }
+
+    for (auto entry = latencyBuffers.begin(); entry != latencyBuffers.end();) {
+        if (listed.contains(entry.key())) {
+            ++entry;
+        } else {
+            qDebug() << "Removing buffer for inactive IP:" << entry.key();
+            entry = latencyBuffers.erase(entry);
+        }
+    }
+}

@@ -1,5 +1,150 @@
 // Adding targets singly or by whole /24 network.
 #include "app/mainwindow.h"
 
-void MainWindow::on_addTargetButton_clicked() {}
-void MainWindow::on_addAllTargetButton_clicked() {}
+#include "ui_mainwindow.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QHostAddress>
+#include <QNetworkAddressEntry>
+#include <QStringList>
+#include <QVector>
+
+namespace {
+
+struct TargetRow
+{
+    QString address;
+    QString latency;
+};
+
+QString cellText(const QTableWidget *table, int row, int column)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+// Places each address in turn: already in row 0, nothing; listed lower, its
+// row moves to the top with its latency; not listed, appended with "N/A".
+// The rule runs on a copy of the two text columns and only the cells that
+// end up different are written back: moving table rows one at a time makes
+// the view re-place every row button each time. Returns whether a row was
+// appended or moved.
+bool MainWindow::placeTargets(const QStringList &addresses)
+{
+    QTableWidget *table = ui->pingResultArea;
+    const int oldCount = table->rowCount();
+    QVector<TargetRow> rows;
+    rows.reserve(oldCount + addresses.size());
+    QHash<QString, int> listed; // how many rows carry each address
+    for (int row = 0; row < oldCount; ++row) {
+        rows.append({cellText(table, row, 0), cellText(table, row, 1)});
+        ++listed[rows.last().address];
+    }
+    const QVector<TargetRow> before = rows;
+
+    bool changed = false;
+    for (const QString &address : addresses) {
+        if (!listed.contains(address)) {
+            rows.append({address, QStringLiteral("N/A")});
+            listed.insert(address, 1);
+            changed = true;
+            continue;
+        }
+        int match = 0;
+        while (rows.at(match).address != address)
+            ++match;
+        if (match == 0)
+            continue;
+        const TargetRow promoted = rows.at(match);
+        rows.remove(match);
+        rows.prepend(promoted);
+        changed = true;
+    }
+    if (!changed)
+        return false;
+
+    const bool updates = table->updatesEnabled();
+    table->setUpdatesEnabled(false);
+    table->setRowCount(rows.size());
+    for (int row = 0; row < rows.size(); ++row) {
+        const TargetRow &now = rows.at(row);
+        const bool existed = row < oldCount;
+        if (!existed || before.at(row).address != now.address)
+            table->setItem(row, 0, new QTableWidgetItem(now.address));
+        if (!existed || before.at(row).latency != now.latency)
+            table->setItem(row, 1, new QTableWidgetItem(now.latency));
+    }
+    table->setUpdatesEnabled(updates);
+    return true;
+}
+
+void MainWindow::on_addTargetButton_clicked()
+{
+    const QString address = ui->targetIPPart1->text() + QLatin1Char('.') + ui->targetIPPart2->text()
+        + QLatin1Char('.') + ui->targetIPPart3->text() + QLatin1Char('.')
+        + ui->targetIPPart4->text();
+
+    const QStringList parts = address.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != 4) {
+        qDebug() << "Invalid IP format:" << address;
+        return;
+    }
+    for (const QString &part : parts) {
+        bool ok = false;
+        const int value = part.toInt(&ok, 10);
+        if (!ok || value < 0 || value > 255) {
+            qDebug() << "Invalid IP values:" << address;
+            return;
+        }
+    }
+
+    if (placeTargets({address}))
+        updateTableButtons();
+}
+
+void MainWindow::on_addAllTargetButton_clicked()
+{
+    const int index = ui->interfaceComboBox->currentIndex();
+    if (index < 0)
+        return;
+    const QVariant data = ui->interfaceComboBox->itemData(index, Qt::UserRole);
+    const QNetworkInterface networkInterface =
+        data.canConvert<QNetworkInterface>() ? data.value<QNetworkInterface>() : QNetworkInterface();
+
+    const QString local = ui->ipAddressComboBox->currentText();
+    const QStringList parts = local.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != 4) {
+        qDebug() << "Invalid IP format:" << local;
+        return;
+    }
+
+    QString netmask;
+    const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+    for (const QNetworkAddressEntry &entry : entries) {
+        if (entry.ip().toString() == local
+            && entry.ip().protocol() == QAbstractSocket::IPv4Protocol) {
+            netmask = entry.netmask().toString();
+            break;
+        }
+    }
+    if (netmask.isEmpty()) {
+        qDebug() << "No subnet mask found for IP:" << local;
+        return;
+    }
+    if (netmask != QLatin1String("255.255.255.0")) {
+        qDebug() << "Only 255.255.255.0 subnet mask is supported for now";
+        return;
+    }
+
+    QStringList hosts;
+    hosts.reserve(255);
+    for (int host = 1; host <= 255; ++host)
+        hosts.append(QStringLiteral("%1.%2.%3.%4")
+                         .arg(parts.at(0), parts.at(1), parts.at(2), QString::number(host)));
+    // The buttons are built once, for the final order.
+    placeTargets(hosts);
+    updateTableButtons();
+}

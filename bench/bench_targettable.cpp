@@ -1,0 +1,177 @@
+// Times the target table operations on a full /24 (255 rows).
+// Run it inside the test namespace so that lo carries 127.1.2.3/24:
+//   sh tests/support/netns-run.sh build/bench/bench_targettable [runs [name filter]]
+// It only fills the table; it sends no traffic.
+#include "app/mainwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Swallows the window's debug lines; they would dominate the console time.
+void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Lets deferred deletions, layouts and paints caused by an operation happen.
+void drainEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+struct Timing
+{
+    double median;
+    double max;
+    double callMedian; // the operation alone, before the event loop catches up
+};
+
+Timing measure(int runs, const std::function<void()> &setUp, const std::function<void()> &operation)
+{
+    std::vector<double> totals;
+    std::vector<double> calls;
+    for (int run = 0; run < runs; ++run) {
+        setUp();
+        drainEvents();
+        QElapsedTimer timer;
+        timer.start();
+        operation();
+        calls.push_back(timer.nsecsElapsed() / 1e6);
+        drainEvents();
+        totals.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(totals.begin(), totals.end());
+    std::sort(calls.begin(), calls.end());
+    return {totals[totals.size() / 2], totals.back(), calls[calls.size() / 2]};
+}
+
+bool chooseLoopback(MainWindow &window)
+{
+    auto *interfaces = window.findChild<QComboBox *>(QStringLiteral("interfaceComboBox"));
+    auto *addresses = window.findChild<QComboBox *>(QStringLiteral("ipAddressComboBox"));
+    for (int i = 0; i < interfaces->count(); ++i) {
+        const auto networkInterface = interfaces->itemData(i).value<QNetworkInterface>();
+        if (networkInterface.flags().testFlag(QNetworkInterface::IsLoopBack)) {
+            interfaces->setCurrentIndex(i);
+            const int address = addresses->findText(QStringLiteral("127.1.2.3"));
+            if (address < 0)
+                return false;
+            addresses->setCurrentIndex(address);
+            return true;
+        }
+    }
+    return false;
+}
+
+void invoke(MainWindow &window, const char *slot)
+{
+    QMetaObject::invokeMethod(&window, slot, Qt::DirectConnection);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int runs = argc > 1 ? qMax(1, QString::fromLocal8Bit(argv[1]).toInt()) : 9;
+    // Optional: only the operations whose name contains this text.
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    qInstallMessageHandler(quietHandler);
+
+    MainWindow window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    drainEvents();
+    if (!chooseLoopback(window)) {
+        std::fprintf(stderr, "bench_targettable: lo has no 127.1.2.3; run it through "
+                             "tests/support/netns-run.sh\n");
+        return 1;
+    }
+    auto *table = window.findChild<QTableWidget *>(QStringLiteral("pingResultArea"));
+    auto *mode1 = window.findChild<QRadioButton *>(QStringLiteral("radioButton1Time"));
+    auto *mode5 = window.findChild<QRadioButton *>(QStringLiteral("radioButton5Time"));
+
+    const auto empty = [&] { invoke(window, "on_deleteAllTargetButton_clicked"); };
+    const auto full = [&] {
+        if (table->rowCount() != 255) {
+            empty();
+            invoke(window, "on_addAllTargetButton_clicked");
+        }
+    };
+    const auto results = [&] {
+        for (int host = 1; host <= 255; ++host)
+            QMetaObject::invokeMethod(&window, "onPingResult", Qt::DirectConnection,
+                                      Q_ARG(QString, QStringLiteral("127.1.2.%1").arg(host)),
+                                      Q_ARG(int, host));
+    };
+    bool fiveSamples = false;
+
+    struct Case
+    {
+        const char *name;
+        std::function<void()> setUp;
+        std::function<void()> operation;
+    };
+    const std::vector<Case> cases = {
+        {"add-all, empty table", empty, [&] { invoke(window, "on_addAllTargetButton_clicked"); }},
+        {"add-all, 255 rows listed", full, [&] { invoke(window, "on_addAllTargetButton_clicked"); }},
+        {"pin row 200 of 255", full,
+         [&] { QMetaObject::invokeMethod(&window, "onPinToTopClicked", Q_ARG(int, 200)); }},
+        {"pin row 200 of 255 by its focused button", full,
+         [&] {
+             auto *button = qobject_cast<QPushButton *>(table->cellWidget(200, 4));
+             button->setFocus(Qt::MouseFocusReason);
+             button->click();
+         }},
+        {"move up row 128 of 255", full,
+         [&] { QMetaObject::invokeMethod(&window, "onMoveUpClicked", Q_ARG(int, 128)); }},
+        {"move down row 128 of 255", full,
+         [&] { QMetaObject::invokeMethod(&window, "onMoveDownClicked", Q_ARG(int, 128)); }},
+        {"updateTableButtons, 255 rows", full, [&] { invoke(window, "updateTableButtons"); }},
+        {"delete all, 255 rows", full, empty},
+        {"onPingResult x255, 255 rows", full, results},
+        {"mode switch (two toggles), 255 buffers", [&] { full(); results(); },
+         [&] {
+             fiveSamples = !fiveSamples;
+             (fiveSamples ? mode5 : mode1)->setChecked(true);
+         }},
+    };
+
+    QTextStream out(stdout);
+    // Times include the event processing that the operation causes (deferred
+    // deletions, layout, paint); the last column is the call alone.
+    out << QStringLiteral("%1 %2 %3 %4\n")
+               .arg(QStringLiteral("operation"), -42)
+               .arg(QStringLiteral("median ms"), 10)
+               .arg(QStringLiteral("max ms"), 10)
+               .arg(QStringLiteral("call ms"), 10);
+    for (const Case &benchCase : cases) {
+        if (!QString::fromUtf8(benchCase.name).contains(only))
+            continue;
+        const Timing timing = measure(runs, benchCase.setUp, benchCase.operation);
+        out << QStringLiteral("%1 %2 %3 %4\n")
+                   .arg(QString::fromUtf8(benchCase.name), -42)
+                   .arg(timing.median, 10, 'f', 2)
+                   .arg(timing.max, 10, 'f', 2)
+                   .arg(timing.callMedian, 10, 'f', 2);
+        out.flush();
+    }
+    return 0;
+}
