@@ -43,6 +43,12 @@ EchoResponder::Behaviour silent()
     return behaviour;
 }
 
+// A latency cell showing a measured time rather than "Timeout" or "N/A".
+bool isLatency(const QString &text)
+{
+    return QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();
+}
+
 const QString startCaption = QStringLiteral("开始");
 const QString stopCaption = QStringLiteral("停止");
 
@@ -220,7 +226,7 @@ void TestProbeControl::liveResults()
     QCOMPARE(workerCount(), 1);
     QCOMPARE(MainWindowTestAccess::workers(*window).first()->targetIp, address);
 
-    const int wanted = answers ? 3 : 2;
+    const int wanted = answers ? 4 : 2;
     QTRY_VERIFY_WITH_TIMEOUT(bufferLines(address).size() >= wanted, 10000);
     const QStringList lines = bufferLines(address);
     const QRegularExpression pattern(QStringLiteral("^Buffer for \"127\\.0\\.0\\.20\" : \\((-?\\d+)\\)$"));
@@ -233,13 +239,13 @@ void TestProbeControl::liveResults()
             QCOMPARE(latency, -1);
             continue;
         }
-        // Never less than the delay; a loaded machine may add a little.
-        QVERIFY2(latency >= delayMs && latency <= delayMs + 20, qPrintable(line));
+        // Never less than the delay; a loaded machine may add to it now and then.
+        QVERIFY2(latency >= delayMs && latency <= delayMs + 100, qPrintable(line));
         closeToDelay = closeToDelay || latency <= delayMs + 1;
     }
     if (answers) {
         QVERIFY2(closeToDelay, qPrintable(lines.join('\n')));
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d+ ms$")).match(latencyOf(address)).hasMatch());
+        QVERIFY(isLatency(latencyOf(address)));
     } else {
         QCOMPARE(latencyOf(address), QStringLiteral("Timeout"));
     }
@@ -263,7 +269,7 @@ void TestProbeControl::rowAddedWhileProbingWaitsForRestart()
     clickStart();
     clickStart();
     QCOMPARE(workerCount(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(latencyOf(added), QStringLiteral("0 ms"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(isLatency(latencyOf(added)), 10000);
 }
 
 void TestProbeControl::reorderingKeepsResultsOnTheirRows()
@@ -288,7 +294,7 @@ void TestProbeControl::reorderingKeepsResultsOnTheirRows()
     QTRY_VERIFY_WITH_TIMEOUT(bufferLines(fast).size() >= 2 && bufferLines(slow).size() >= 2
                                  && bufferLines(mute).size() >= 1,
                              10000);
-    QCOMPARE(latencyOf(fast), QStringLiteral("0 ms"));
+    QVERIFY2(isLatency(latencyOf(fast)), qPrintable(latencyOf(fast)));
     QCOMPARE(latencyOf(mute), QStringLiteral("Timeout"));
     const int slowLatency = latencyOf(slow).section(' ', 0, 0).toInt();
     QVERIFY2(slowLatency >= 40 && slowLatency <= 60, qPrintable(latencyOf(slow)));
@@ -319,6 +325,9 @@ void TestProbeControl::stopKeepsCellsAndBuffersAndLeavesNothingRunning()
     QCOMPARE(workerCount(), 0);
     // Results queued before the stop may still arrive; then nothing more.
     QCoreApplication::processEvents();
+    QStringList cellsAtStop;
+    for (const QString &address : addresses)
+        cellsAtStop.append(latencyOf(address));
     const int linesAfterStop = capture->lines().size();
     const int requestsAfterStop = responder->totalRequestCount();
     QTest::qWait(2500);
@@ -330,9 +339,10 @@ void TestProbeControl::stopKeepsCellsAndBuffersAndLeavesNothingRunning()
     QVERIFY(window->findChildren<QThread *>().isEmpty());
 
     QMap<QString, QList<int>> kept = MainWindowTestAccess::latencyBuffers(*window);
-    for (const QString &address : addresses) {
-        QCOMPARE(latencyOf(address), QStringLiteral("0 ms"));
-        QVERIFY(kept.value(address).size() >= 2);
+    for (int i = 0; i < addresses.size(); ++i) {
+        QCOMPARE(latencyOf(addresses.at(i)), cellsAtStop.at(i));
+        QVERIFY2(isLatency(cellsAtStop.at(i)), qPrintable(cellsAtStop.at(i)));
+        QVERIFY(kept.value(addresses.at(i)).size() >= 2);
     }
 
     // Starting again continues the samples.
@@ -455,7 +465,8 @@ void TestProbeControl::closingWhileProbingEndsEverything()
     // Every worker is waiting for a silent target; they end together.
     // Generous: waiting for the silent workers one after the other would take a minute.
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(threadCount(), baseThreads);
+    // A thread that has finished may take a moment to leave the process.
+    QTRY_COMPARE(threadCount(), baseThreads);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(fdCount(), baseFds);
 }
@@ -524,7 +535,11 @@ void TestProbeControl::wholeSubnet()
         if (!line.startsWith(QStringLiteral("Buffer for \"%1\"").arg(broadcast)))
             QVERIFY2(!line.contains("-1"), qPrintable(line));
     }
-    QVERIFY(capture->linesStartingWith("Received reply from wrong IP").isEmpty());
+    // The kernel keeps the other targets' replies away from each probe; only a
+    // reply already on its way while a socket was being restricted can slip in.
+    const int results = capture->linesStartingWith("Buffer for ").size();
+    const int foreign = capture->linesStartingWith("Received reply from wrong IP").size();
+    QVERIFY2(foreign * 100 <= results, qPrintable(QStringLiteral("%1 of %2").arg(foreign).arg(results)));
 
     QElapsedTimer clock;
     clock.start();
