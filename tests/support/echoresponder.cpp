@@ -272,10 +272,10 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
     for (int i = 0; i < behaviour.fromOthers; ++i)
         schedule(now, other, requester, reply);
     if (behaviour.unreachable != Unreachable::None) {
-        // Host unreachable, quoting the request's header and first 8 bytes.
+        // Quoting the request's header and first 8 bytes.
         QByteArray message(8, '\0');
         message[0] = char(ICMP_DEST_UNREACH);
-        message[1] = char(ICMP_HOST_UNREACH);
+        message[1] = char(behaviour.unreachableCode);
         message.append(reinterpret_cast<const char *>(datagram), int(headerLength + 8));
         putChecksum(message);
         schedule(now, behaviour.unreachable == Unreachable::FromTarget ? target : other, requester,
