@@ -98,9 +98,14 @@ bool EchoResponder::start()
         error = errnoText("socket");
     if (ready) {
         // A whole burst of requests arrives at once; none may be dropped.
+        // In a user namespace only SO_RCVBUF (up to net.core.rmem_max) is allowed.
         if (setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBufferBytes,
                        sizeof receiveBufferBytes)
-            < 0) {
+                < 0
+            && (errno != EPERM
+                || setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes,
+                              sizeof receiveBufferBytes)
+                    < 0)) {
             error = errnoText("SO_RCVBUFFORCE");
             ready = false;
         }
