@@ -44,10 +44,12 @@ std::int64_t monotonicNs()
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+#ifdef __linux__
 bool isPermissionError(int error)
 {
     return error == EPERM || error == EACCES;
 }
+#endif
 
 // What the kernel makes of an ICMP error on a connected socket (or one with
 // IP_RECVERR); the error queue tells who sent it.
@@ -61,7 +63,9 @@ bool isIcmpError(int error)
     case EMSGSIZE:
     case EOPNOTSUPP:
     case EHOSTDOWN:
+#ifdef ENONET
     case ENONET:
+#endif
     case EPROTO:
         return true;
     default:
