@@ -25,7 +25,9 @@ public:
     virtual bool setReceiveTimeout(int milliseconds) = 0;
     // Keeps everything but datagrams from destination that may answer an echo
     // request away from this socket, where the system can do that, and drops
-    // whatever was queued before. False (with lastError()) when the
+    // whatever was queued before. An ICMP error from destination that the
+    // system reports as a socket error then arrives as the destination
+    // unreachable datagram it stands for. False (with lastError()) when the
     // destination cannot be reached this way, e.g. a broadcast address.
     virtual bool restrictTo(std::uint32_t destination) = 0;
     virtual bool send(const void *data, std::size_t size, std::uint32_t destination) = 0;
@@ -50,6 +52,9 @@ public:
     virtual void cleanup() = 0;
     // nullptr on failure, with the error number in *error.
     virtual std::unique_ptr<Socket> openSocket(int *error) = 0;
+    // How to allow probing, once per process after openSocket() was refused
+    // for lack of rights; nullptr otherwise.
+    virtual const char *takeAccessHint() { return nullptr; }
     // The error number the system gives for an invalid argument.
     virtual int invalidArgumentError() const = 0;
     // Monotonic high-resolution counter and its counts per second.

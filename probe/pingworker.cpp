@@ -102,6 +102,8 @@ void PingWorker::doPing()
     const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
     if (!socket) {
         qDebug() << "Socket creation failed for" << targetIp << ":" << error;
+        if (const char *hint = platform.takeAccessHint())
+            qDebug() << hint;
         finishProbe(-1);
         return;
     }

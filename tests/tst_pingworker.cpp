@@ -179,6 +179,11 @@ void TestPingWorker::endsBeforeTimeout_data()
     unreachable.delayMs = 1500;
     QTest::newRow("destination unreachable from the target") << unreachable;
 
+    // A code the kernel also reports as a socket error (ECONNREFUSED).
+    Behaviour portUnreachable = unreachable;
+    portUnreachable.unreachableCode = 3;
+    QTest::newRow("port unreachable from the target") << portUnreachable;
+
     Behaviour identifier;
     identifier.wrongIdentifier = 5;
     identifier.delayMs = 1500;
@@ -244,6 +249,11 @@ void TestPingWorker::ignoredDatagrams_data()
     unreachable.unreachable = EchoResponder::Unreachable::FromOther;
     unreachable.fromOthers = 5;
     QTest::newRow("unreachable from another address") << unreachable;
+
+    Behaviour portUnreachable;
+    portUnreachable.unreachable = EchoResponder::Unreachable::FromOther;
+    portUnreachable.unreachableCode = 3;
+    QTest::newRow("port unreachable from another address") << portUnreachable;
 
     Behaviour tooShort;
     tooShort.tooShort = 6;

@@ -98,9 +98,14 @@ bool EchoResponder::start()
         error = errnoText("socket");
     if (ready) {
         // A whole burst of requests arrives at once; none may be dropped.
+        // In a user namespace only SO_RCVBUF (up to net.core.rmem_max) is allowed.
         if (setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUFFORCE, &receiveBufferBytes,
                        sizeof receiveBufferBytes)
-            < 0) {
+                < 0
+            && (errno != EPERM
+                || setsockopt(receiveSocket, SOL_SOCKET, SO_RCVBUF, &receiveBufferBytes,
+                              sizeof receiveBufferBytes)
+                    < 0)) {
             error = errnoText("SO_RCVBUFFORCE");
             ready = false;
         }
@@ -272,10 +277,10 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
     for (int i = 0; i < behaviour.fromOthers; ++i)
         schedule(now, other, requester, reply);
     if (behaviour.unreachable != Unreachable::None) {
-        // Host unreachable, quoting the request's header and first 8 bytes.
+        // Quoting the request's header and first 8 bytes.
         QByteArray message(8, '\0');
         message[0] = char(ICMP_DEST_UNREACH);
-        message[1] = char(ICMP_HOST_UNREACH);
+        message[1] = char(behaviour.unreachableCode);
         message.append(reinterpret_cast<const char *>(datagram), int(headerLength + 8));
         putChecksum(message);
         schedule(now, behaviour.unreachable == Unreachable::FromTarget ? target : other, requester,

@@ -35,7 +35,8 @@ public:
         int wrongCode = 0;             // echo replies with code 1
         int tooShort = 0;              // datagrams from the target with 4 bytes of ICMP only
         int fromOthers = 0;            // copies of the matching reply from otherSource
-        Unreachable unreachable = Unreachable::None; // destination unreachable (host, code 1)
+        Unreachable unreachable = Unreachable::None; // destination unreachable ...
+        int unreachableCode = 1;                      // ... with this code (1: host)
         QString otherSource = QStringLiteral("127.0.0.9");
     };
 

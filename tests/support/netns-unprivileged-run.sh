@@ -1,0 +1,94 @@
+#!/bin/sh
+# Runs a test program without CAP_NET_RAW inside a private network namespace
+# made for it, the echo responder (which needs the capability) beside it in a
+# process of its own.
+#
+#   netns-unprivileged-run.sh MODE TEST [RESPONDER [BEHAVIOUR...]]
+#
+# MODE datagram: net.ipv4.ping_group_range admits the test's group, so only
+#                the unprivileged ICMP datagram socket can be opened.
+# MODE refused:  ping_group_range "1 0": no ICMP socket at all.
+# RESPONDER is started with the BEHAVIOUR arguments and must print
+# "listening" once it answers.
+#
+# The namespace holds lo up with 127.1.2.3/24 added and the kernel's own echo
+# replies switched off. As root the test runs as nobody (65534:65534);
+# otherwise, in a user namespace, as its root without CAP_NET_RAW. Where this
+# cannot be set up the test runs with ZENTIRO_NETNS=unavailable and skips.
+set -u
+
+unavailable() {
+    echo "netns-unprivileged-run: $1" >&2
+    [ -z "${responder:-}" ] || kill "$responder" 2>/dev/null
+    [ -z "${log:-}" ] || rm -f "$log"
+    exec env ZENTIRO_NETNS=unavailable "$program"
+}
+
+mode=${1:-}
+program=${2:-}
+case "$mode" in
+datagram | refused) ;;
+*)
+    echo "usage: netns-unprivileged-run.sh datagram|refused TEST [RESPONDER [BEHAVIOUR...]]" >&2
+    exit 2
+    ;;
+esac
+[ -n "$program" ] || { echo "netns-unprivileged-run: no test given" >&2; exit 2; }
+
+if [ "${ZENTIRO_NETNS_STAGE:-}" != inside ]; then
+    command -v setpriv >/dev/null 2>&1 || unavailable "setpriv (util-linux) is missing"
+    if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+        exec unshare -n env ZENTIRO_NETNS_STAGE=inside ZENTIRO_NETNS_USERNS=0 sh "$0" "$@"
+    elif unshare -rn true 2>/dev/null; then
+        exec unshare -rn env ZENTIRO_NETNS_STAGE=inside ZENTIRO_NETNS_USERNS=1 sh "$0" "$@"
+    fi
+    unavailable "cannot create a private network namespace here"
+fi
+shift 2
+
+command -v ip >/dev/null 2>&1 || unavailable "iproute2 (ip) is missing"
+ip link set lo up || unavailable "cannot bring lo up"
+ip addr add 127.1.2.3/24 dev lo || unavailable "cannot add 127.1.2.3/24 to lo"
+echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all \
+    || unavailable "cannot silence the kernel's echo replies"
+
+if [ "$ZENTIRO_NETNS_USERNS" = 1 ]; then
+    # Only our own ids are mapped here: stay root, lose the capability.
+    group=0
+    drop="setpriv --inh-caps=-all --bounding-set=-net_raw --"
+else
+    group=65534
+    drop="setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-net_raw --"
+fi
+if [ "$mode" = datagram ]; then
+    range="$group $group"
+else
+    range="1 0"
+fi
+if ! echo "$range" > /proc/sys/net/ipv4/ping_group_range 2>/dev/null; then
+    # A user namespace cannot write "1 0" (group 1 is not mapped there), but
+    # a new namespace starts with it; the test checks what it gets.
+    [ "$mode" = refused ] || unavailable "cannot set net.ipv4.ping_group_range to $range"
+fi
+$drop true 2>/dev/null || unavailable "setpriv cannot drop CAP_NET_RAW here"
+$drop test -x "$program" || unavailable "$program is not executable without privileges"
+
+responder=
+if [ $# -gt 0 ]; then
+    log=$(mktemp) || unavailable "cannot make a temporary file"
+    "$@" > "$log" &
+    responder=$!
+    trap 'kill "$responder" 2>/dev/null; wait "$responder" 2>/dev/null; rm -f "$log"' EXIT
+    tries=0
+    until grep -qx listening "$log"; do
+        if ! kill -0 "$responder" 2>/dev/null || [ $tries -ge 100 ]; then
+            unavailable "the echo responder did not start"
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+fi
+
+ZENTIRO_NETNS=1 $drop "$program"
+status=$?
+exit $status

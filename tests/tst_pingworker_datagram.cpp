@@ -1,0 +1,178 @@
+// The prober without CAP_NET_RAW, on the unprivileged ICMP datagram socket.
+// netns-unprivileged-run.sh runs it in a private network namespace whose
+// ping_group_range admits its group, the echo responder in a process of its
+// own answering with the behaviours given in tests/CMakeLists.txt.
+#include <QtTest>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "probe/pingworker.h"
+#include "support/messagecapture.h"
+#include "support/netns.h"
+#include "support/pingworkertestaccess.h"
+#include "support/workerthread.h"
+
+namespace {
+// Answers at once.
+const QString prompt = QStringLiteral("127.1.2.10");
+// Silent.
+const QString silent = QStringLiteral("127.1.2.12");
+
+// 0 when a socket of this type opens, else the error.
+int socketError(int type)
+{
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+QList<int> latencies(const QSignalSpy &results)
+{
+    QList<int> values;
+    for (const QList<QVariant> &result : results)
+        values.append(result.at(1).toInt());
+    return values;
+}
+} // namespace
+
+class TestPingWorkerDatagram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void probe_data();
+    void probe();
+    void sequenceWraps();
+    void manyWorkers();
+    void stopDuringWait();
+
+private:
+    MessageCapture *capture = nullptr;
+};
+
+void TestPingWorkerDatagram::initTestCase()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    QCOMPARE(socketError(SOCK_RAW), EPERM);
+    QCOMPARE(socketError(SOCK_DGRAM), 0);
+}
+
+void TestPingWorkerDatagram::init()
+{
+    capture = new MessageCapture;
+}
+
+void TestPingWorkerDatagram::cleanup()
+{
+    delete capture;
+    capture = nullptr;
+}
+
+void TestPingWorkerDatagram::probe_data()
+{
+    QTest::addColumn<QString>("address");
+    // -1, or the least latency the probe may report.
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("reply at once") << prompt << 0 << QStringList();
+    QTest::newRow("reply after 30 ms") << "127.1.2.11" << 30 << QStringList();
+    QTest::newRow("silent") << silent << -1 << QStringList();
+    // These get their reply 1500 ms later, which the probe must not wait for.
+    QTest::newRow("host unreachable from the target") << "127.1.2.13" << -1 << QStringList();
+    QTest::newRow("port unreachable from the target") << "127.1.2.14" << -1 << QStringList();
+    QTest::newRow("five with another sequence number") << "127.1.2.17" << -1 << QStringList();
+    QTest::newRow("five with another code") << "127.1.2.18" << -1 << QStringList();
+    // These get their reply 40 ms later, which the probe must take.
+    QTest::newRow("host unreachable and replies from another address")
+        << "127.1.2.15" << 40 << QStringList();
+    QTest::newRow("port unreachable from another address") << "127.1.2.16" << 40 << QStringList();
+    QTest::newRow("non-matching replies, an older sequence number among them")
+        << "127.1.2.19" << 40 << QStringList();
+    QTest::newRow("too short from the target") << "127.1.2.21" << 40 << QStringList();
+    // The kernel hands this socket only replies carrying its identifier: five
+    // with another one never arrive and the reply 300 ms later is taken.
+    QTest::newRow("five with another identifier") << "127.1.2.20" << 300 << QStringList();
+    QTest::newRow("broadcast of the /24")
+        << "127.1.2.255" << -1 << QStringList { R"(Sendto failed for "127.1.2.255" : 13)" };
+}
+
+void TestPingWorkerDatagram::probe()
+{
+    QFETCH(QString, address);
+    QFETCH(int, expected);
+    QFETCH(QStringList, lines);
+
+    WorkerThread run(new PingWorker(address));
+    run.start();
+    QVERIFY(run.results.wait(10000));
+    QVERIFY(run.dispose());
+
+    QCOMPARE(run.results.first().at(0).toString(), address);
+    const int latency = latencies(run.results).first();
+    if (expected < 0)
+        QCOMPARE(latency, -1);
+    else
+        QVERIFY2(latency >= expected, qPrintable(QString::number(latency)));
+    QCOMPARE(capture->lines(), lines);
+}
+
+void TestPingWorkerDatagram::sequenceWraps()
+{
+    // Each reply must be matched although the kernel rewrote the identifier.
+    PingWorker worker(prompt);
+    QSignalSpy results(&worker, &PingWorker::resultReady);
+    PingWorkerTestAccess::setRunning(worker, true);
+    PingWorkerTestAccess::setSequence(worker, 65534);
+    for (int i = 0; i < 3; ++i)
+        PingWorkerTestAccess::doPing(worker);
+    PingWorkerTestAccess::setRunning(worker, false);
+
+    QCOMPARE(results.size(), 3);
+    QVERIFY(!latencies(results).contains(-1));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorkerDatagram::manyWorkers()
+{
+    std::vector<std::unique_ptr<WorkerThread>> runs;
+    for (int host = 30; host < 94; ++host)
+        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(QStringLiteral("127.1.2.%1").arg(host))));
+    for (auto &run : runs)
+        run->start();
+    QTest::qWait(3500);
+    for (auto &run : runs)
+        QVERIFY(run->dispose());
+
+    for (auto &run : runs) {
+        const QList<int> values = latencies(run->results);
+        QVERIFY2(values.size() >= 3, qPrintable(run->results.first().at(0).toString()));
+        QVERIFY2(!values.contains(-1), qPrintable(run->results.first().at(0).toString()));
+    }
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorkerDatagram::stopDuringWait()
+{
+    WorkerThread run(new PingWorker(silent));
+    run.start();
+    QTest::qWait(300);
+    // Well inside the 2000 ms the probe would wait otherwise.
+    QVERIFY(run.dispose(1000));
+    QCOMPARE(run.results.size(), 0);
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestPingWorkerDatagram)
+#include "tst_pingworker_datagram.moc"

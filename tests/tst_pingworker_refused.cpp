@@ -1,0 +1,88 @@
+// The prober where no ICMP socket may be opened: no CAP_NET_RAW and a
+// ping_group_range that admits no group (netns-unprivileged-run.sh refused).
+#include <QtTest>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "probe/pingworker.h"
+#include "support/messagecapture.h"
+#include "support/netns.h"
+#include "support/workerthread.h"
+
+namespace {
+const QString hint = QStringLiteral(
+    "Raw ICMP sockets need CAP_NET_RAW (sudo setcap cap_net_raw+ep <program>) or unprivileged "
+    "ICMP must be allowed (sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\")");
+
+int socketError(int type)
+{
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+} // namespace
+
+class TestPingWorkerRefused : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oneHintPerRun();
+};
+
+void TestPingWorkerRefused::initTestCase()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    QCOMPARE(socketError(SOCK_RAW), EPERM);
+    QCOMPARE(socketError(SOCK_DGRAM), EACCES);
+}
+
+void TestPingWorkerRefused::oneHintPerRun()
+{
+    // The hint is given once per process, so this is the only test to see it.
+    MessageCapture capture;
+    const QStringList targets { "127.1.2.10", "127.1.2.11", "127.1.2.12" };
+    std::vector<std::unique_ptr<WorkerThread>> runs;
+    for (const QString &target : targets)
+        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(target)));
+    for (auto &run : runs)
+        run->start();
+    for (auto &run : runs)
+        QTRY_VERIFY_WITH_TIMEOUT(run->results.size() >= 2, 10000);
+    for (auto &run : runs)
+        QVERIFY(run->dispose());
+
+    QStringList lines = capture.lines();
+    const int hintAt = lines.indexOf(hint);
+    QVERIFY2(hintAt >= 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    lines.removeAt(hintAt);
+    QVERIFY(!lines.contains(hint));
+    // Every probe: -1 and its own line with the raw socket's refusal (EPERM).
+    // A probe that met stop() after its line emits nothing, hence one more.
+    int lineCount = 0;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QSignalSpy &results = runs[std::size_t(i)]->results;
+        for (const QList<QVariant> &result : results) {
+            QCOMPARE(result.at(0).toString(), targets.at(i));
+            QCOMPARE(result.at(1).toInt(), -1);
+        }
+        const int count =
+            lines.count(QStringLiteral("Socket creation failed for \"%1\" : 1").arg(targets.at(i)));
+        QVERIFY2(count == results.size() || count == results.size() + 1,
+                 qPrintable(QStringLiteral("%1: %2 lines").arg(targets.at(i)).arg(count)));
+        lineCount += count;
+    }
+    QCOMPARE(lines.size(), lineCount);
+}
+
+QTEST_GUILESS_MAIN(TestPingWorkerRefused)
+#include "tst_pingworker_refused.moc"
