@@ -25,13 +25,6 @@ quint16 littleEndian16(const QByteArray &message, int offset)
     return quint16(quint8(message[offset]) | (quint8(message[offset + 1]) << 8));
 }
 
-QList<int> latencies(const QSignalSpy &results)
-{
-    QList<int> values;
-    for (const QList<QVariant> &result : results)
-        values.append(result.at(1).toInt());
-    return values;
-}
 } // namespace
 
 class TestPingWorker : public QObject

@@ -24,23 +24,7 @@ const QString prompt = QStringLiteral("127.1.2.10");
 // Silent.
 const QString silent = QStringLiteral("127.1.2.12");
 
-// 0 when a socket of this type opens, else the error.
-int socketError(int type)
-{
-    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0)
-        return errno;
-    close(fd);
-    return 0;
-}
 
-QList<int> latencies(const QSignalSpy &results)
-{
-    QList<int> values;
-    for (const QList<QVariant> &result : results)
-        values.append(result.at(1).toInt());
-    return values;
-}
 } // namespace
 
 class TestPingWorkerDatagram : public QObject
@@ -64,8 +48,8 @@ private:
 void TestPingWorkerDatagram::initTestCase()
 {
     ZENTIRO_REQUIRE_NETNS();
-    QCOMPARE(socketError(SOCK_RAW), EPERM);
-    QCOMPARE(socketError(SOCK_DGRAM), 0);
+    QCOMPARE(TestNetwork::icmpSocketError(SOCK_RAW), EPERM);
+    QCOMPARE(TestNetwork::icmpSocketError(SOCK_DGRAM), 0);
 }
 
 void TestPingWorkerDatagram::init()

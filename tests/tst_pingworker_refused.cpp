@@ -20,14 +20,6 @@ const QString hint = QStringLiteral(
     "Raw ICMP sockets need CAP_NET_RAW (sudo setcap cap_net_raw+ep <program>) or unprivileged "
     "ICMP must be allowed (sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\")");
 
-int socketError(int type)
-{
-    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (fd < 0)
-        return errno;
-    close(fd);
-    return 0;
-}
 } // namespace
 
 class TestPingWorkerRefused : public QObject
@@ -42,8 +34,8 @@ private slots:
 void TestPingWorkerRefused::initTestCase()
 {
     ZENTIRO_REQUIRE_NETNS();
-    QCOMPARE(socketError(SOCK_RAW), EPERM);
-    QCOMPARE(socketError(SOCK_DGRAM), EACCES);
+    QCOMPARE(TestNetwork::icmpSocketError(SOCK_RAW), EPERM);
+    QCOMPARE(TestNetwork::icmpSocketError(SOCK_DGRAM), EACCES);
 }
 
 void TestPingWorkerRefused::oneHintPerRun()

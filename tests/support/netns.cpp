@@ -1,5 +1,11 @@
 #include "support/netns.h"
 
+#include <cerrno>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace TestNetwork {
 
 bool available()
@@ -19,6 +25,15 @@ QString unavailableReason()
 bool required()
 {
     return qgetenv("ZENTIRO_REQUIRE_NETNS") == "1";
+}
+
+int icmpSocketError(int type)
+{
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
 }
 
 } // namespace TestNetwork

@@ -41,3 +41,11 @@ bool WorkerThread::dispose(unsigned long timeoutMs)
     QCoreApplication::processEvents();
     return true;
 }
+
+QList<int> latencies(const QSignalSpy &results)
+{
+    QList<int> values;
+    for (const QList<QVariant> &result : results)
+        values.append(result.at(1).toInt());
+    return values;
+}

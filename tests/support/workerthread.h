@@ -7,6 +7,9 @@
 
 class PingWorker;
 
+// The latencies of the results a spy on resultReady has seen, in order.
+QList<int> latencies(const QSignalSpy &results);
+
 // Hands a worker's results to the test thread, queued as the window gets them.
 class ResultRelay : public QObject
 {
