@@ -12,9 +12,9 @@
 # "listening" once it answers.
 #
 # The namespace holds lo up with 127.1.2.3/24 added and the kernel's own echo
-# replies switched off. As root the test runs as nobody (65534:65534);
-# otherwise, in a user namespace, as its root without CAP_NET_RAW. Where this
-# cannot be set up the test runs with ZENTIRO_NETNS=unavailable and skips.
+# replies switched off. The test runs as root (of a user namespace, where
+# made without root) without CAP_NET_RAW. Where this cannot be set up the test
+# runs with ZENTIRO_NETNS=unavailable and skips.
 set -u
 
 unavailable() {
@@ -38,9 +38,9 @@ esac
 if [ "${ZENTIRO_NETNS_STAGE:-}" != inside ]; then
     command -v setpriv >/dev/null 2>&1 || unavailable "setpriv (util-linux) is missing"
     if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-        exec unshare -n env ZENTIRO_NETNS_STAGE=inside ZENTIRO_NETNS_USERNS=0 sh "$0" "$@"
+        exec unshare -n env ZENTIRO_NETNS_STAGE=inside sh "$0" "$@"
     elif unshare -rn true 2>/dev/null; then
-        exec unshare -rn env ZENTIRO_NETNS_STAGE=inside ZENTIRO_NETNS_USERNS=1 sh "$0" "$@"
+        exec unshare -rn env ZENTIRO_NETNS_STAGE=inside sh "$0" "$@"
     fi
     unavailable "cannot create a private network namespace here"
 fi
@@ -52,14 +52,10 @@ ip addr add 127.1.2.3/24 dev lo || unavailable "cannot add 127.1.2.3/24 to lo"
 echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all \
     || unavailable "cannot silence the kernel's echo replies"
 
-if [ "$ZENTIRO_NETNS_USERNS" = 1 ]; then
-    # Only our own ids are mapped here: stay root, lose the capability.
-    group=0
-    drop="setpriv --inh-caps=-all --bounding-set=-net_raw --"
-else
-    group=65534
-    drop="setpriv --reuid=65534 --regid=65534 --clear-groups --inh-caps=-all --bounding-set=-net_raw --"
-fi
+# The test stays root (of the namespace) but without CAP_NET_RAW: dropping to
+# another user would also lose access to a build tree under a private home.
+group=0
+drop="setpriv --inh-caps=-all --bounding-set=-net_raw --"
 if [ "$mode" = datagram ]; then
     range="$group $group"
 else
