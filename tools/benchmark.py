@@ -172,11 +172,20 @@ def zentiro_row(targets, figures, samples, reference):
     }
 
 
-def reference_row(tool, targets, figures, samples):
+def reference_row(tool, targets, figures, samples, reference):
     hosts = answering(targets)
     total = sum(len(v) for v in samples.values())
     results = sum(len(samples.get(h, [])) for h in hosts)
     timeouts = sum(1 for h in hosts for r in samples.get(h, []) if r is None)
+    # The same measure on the tool's own samples: how steady the rig is.
+    equal = 0
+    largest = 0
+    for host in hosts:
+        expected = int(reference[delay_of(host)])
+        for rtt in samples.get(host, []):
+            if rtt is not None:
+                equal += int(rtt) == expected
+                largest = max(largest, abs(int(rtt) - expected))
     return {
         "tool": tool,
         "cpu_us": 1e6 * figures["cpu_seconds"] / total if total else float("nan"),
@@ -185,8 +194,8 @@ def reference_row(tool, targets, figures, samples):
         "threads": figures["peak_threads"],
         "rate": results / len(hosts) / figures["seconds"],
         "timeouts": timeouts,
-        "equal": None,
-        "largest": None,
+        "equal": 100.0 * equal / results if results else float("nan"),
+        "largest": largest,
     }
 
 
@@ -200,9 +209,11 @@ def write_table(rows, references, gui, seconds, path):
         "second, inside a private network namespace; an echo responder process answers "
         f"after {', '.join(map(str, DELAYS))} ms by host; .251-.254 never answer and .255 is "
         "the broadcast address. CPU is user+sys of the whole process per result (Zentiro: "
-        "window, GUI thread and workers; GUI: its GUI thread alone). Accuracy: Zentiro's "
-        "samples of answering targets equal to the floor of fping's median RTT for the "
-        "same delay, and the largest difference from it.",
+        "window, GUI thread and workers; GUI: its GUI thread alone). Accuracy: samples of "
+        "answering targets equal to the floor of the reference RTT, fping's median for the "
+        "same delay, and the largest difference from it; for fping and ping the floor of "
+        "each of their own RTTs against the floor of their own median, which shows how "
+        "steady the machine and the responder were.",
         "",
         "| Targets | Tool | CPU per probe (µs) | of it GUI thread (µs) | Peak RSS (MB) | Threads "
         "| Results per answering target per s | Timeouts of answering targets "
@@ -280,6 +291,10 @@ def main():
             addresses = [f"{SUBNET}{h}" for h in range(1, targets + 1)]
             print(f"{targets} targets: Zentiro", flush=True)
             figures, samples, other, _ = run_zentiro(bench, ["probe", str(targets), str(options.seconds)])
+            with open(os.path.join(options.results, f"zentiro-{targets}.samples"), "w") as out:
+                out.write("# host latency:count...\n")
+                for host, values in sorted(samples.items()):
+                    out.write(f"{host} " + " ".join(f"{v}:{c}" for v, c in sorted(values.items())) + "\n")
             print(f"{targets} targets: fping", flush=True)
             fping_lines, fping = run_tool(
                 ["fping", "-l", "-p", "1000", "-i", "1", "-b", str(PACKET_DATA)] + addresses,
@@ -289,7 +304,7 @@ def main():
             references.append(((targets, "fping"), reference))
             zentiro = zentiro_row(targets, figures, samples, reference)
             rows.append((targets, zentiro))
-            fping_row = reference_row("fping", targets, fping, fping_samples)
+            fping_row = reference_row("fping", targets, fping, fping_samples, reference)
             rows.append((targets, fping_row))
             plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
             if other:
@@ -299,8 +314,9 @@ def main():
                 ping_lines, ping = run_tool(
                     ["ping", "-n", "-i", "1", "-s", str(PACKET_DATA), addresses[0]], options.seconds)
                 ping_samples = parse_reference(ping_lines, PING_LINE)
-                rows.append((targets, reference_row("ping", targets, ping, ping_samples)))
-                references.append(((targets, "ping"), reference_rtts(ping_samples)))
+                ping_reference = reference_rtts(ping_samples)
+                rows.append((targets, reference_row("ping", targets, ping, ping_samples, ping_reference)))
+                references.append(((targets, "ping"), ping_reference))
         print("GUI-thread operations, 250 answering", flush=True)
         gui = {"answering": run_zentiro(bench, ["gui", "5"])[0]}
     finally:
