@@ -270,7 +270,8 @@ def main():
         finally:
             responder.stop()
         lines = [f"Zentiro probing 127.1.2.1-255 for {options.long} s "
-                 "(start: 10 s after pressing start; end: just before stop).", "",
+                 "(start: 10 s after pressing start; end: just before stop). Open fds while "
+                 "probing include the socket of each probe in flight, at most one per worker.", "",
                  "| When | RSS (MB) | Threads | Open fds |", "|---|---:|---:|---:|"]
         for when, values in states:
             lines.append(f"| {when} | {int(values['rss_kb']) / 1024:.1f} | {values['threads']} "
