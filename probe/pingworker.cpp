@@ -47,6 +47,9 @@ PingWorker::PingWorker(const QString &targetIp, icmp::Platform &platform, QObjec
         qDebug() << "WSAStartup failed:" << error;
     else
         libraryStarted = true;
+    // A coarse timer lines every worker up on the same instant of each second;
+    // hundreds of probes at once then delay one another's replies.
+    timer->setTimerType(Qt::PreciseTimer);
     connect(timer, &QTimer::timeout, this, &PingWorker::doPing);
 }
 

@@ -1,0 +1,394 @@
+// Measures the real window's probing against loopback targets that an echo
+// responder (a process of its own) answers: what it costs, how many results it
+// brings and what they say, and how long the GUI thread is held by the heavy
+// operations. Driven by tools/benchmark.py inside tests/support/netns-run.sh;
+// it refuses to probe anywhere but 127.1.2.0/24 inside that namespace.
+//
+//   zentiro_bench_probing probe TARGETS SECONDS [long]
+//       TARGETS 1..255: hosts 127.1.2.1 up to 127.1.2.TARGETS, added with the
+//       octet boxes, or all 255 at once with the add-all button
+//   zentiro_bench_probing gui SECONDS
+//       the GUI-thread costs with 255 rows
+//
+// Prints "key value" lines, and "samples HOST LATENCY:COUNT..." per host.
+#include "app/mainwindow.h"
+#include "support/mainwindowtestaccess.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QNetworkInterface>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QThread>
+#include <QTimer>
+
+#include <cstdio>
+#include <map>
+
+#include <sys/resource.h>
+
+namespace {
+
+const QString subnetPrefix = QStringLiteral("127.1.2.");
+
+// Latency histogram per host, filled from the "Buffer for" lines as they come,
+// so that a long run does not grow the benchmark's own memory.
+std::map<int, std::map<int, long>> samples;
+long resultCount = 0;
+std::map<QString, long> otherLines; // other debug lines, by their first words
+bool counting = false;
+
+void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type != QtDebugMsg) {
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    if (!counting)
+        return;
+    static const QString bufferFor = QStringLiteral("Buffer for \"") + subnetPrefix;
+    if (message.startsWith(bufferFor)) {
+        // Buffer for "127.1.2.H" : (L) -- one sample, the latest-sample mode.
+        const int quote = message.indexOf(QLatin1Char('"'), bufferFor.size());
+        const int open = message.indexOf(QLatin1Char('('), quote);
+        const int close = message.indexOf(QLatin1Char(')'), open);
+        bool hostOk = false;
+        bool latencyOk = false;
+        const int host = message.midRef(bufferFor.size(), quote - bufferFor.size()).toInt(&hostOk);
+        const int latency = message.midRef(open + 1, close - open - 1).toInt(&latencyOk);
+        if (quote > 0 && open > 0 && close > 0 && hostOk && latencyOk) {
+            ++samples[host][latency];
+            ++resultCount;
+            return;
+        }
+    }
+    // "Sendto failed for "127.1.2.255" : 13" and the like, counted by kind.
+    const int quote = message.indexOf(QLatin1Char('"'));
+    ++otherLines[(quote > 0 ? message.left(quote) : message).trimmed()];
+}
+
+void drainEvents()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void runEventLoopFor(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+int countEntries(const char *path)
+{
+    return int(QDir(QString::fromLatin1(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
+}
+int threadCount() { return countEntries("/proc/self/task"); }
+int fdCount() { return countEntries("/proc/self/fd"); }
+
+long statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+double cpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+        + usage.ru_stime.tv_usec / 1e6;
+}
+
+long peakRssKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void report(const char *key, double value)
+{
+    std::printf("%s %.3f\n", key, value);
+    std::fflush(stdout);
+}
+
+bool insideNamespace()
+{
+    if (qgetenv("ZENTIRO_NETNS") != "1") {
+        std::fprintf(stderr, "zentiro_bench_probing: refusing to probe outside the private network "
+                             "namespace of tests/support/netns-run.sh\n");
+        return false;
+    }
+    return true;
+}
+
+// The window on lo and 127.1.2.3, as a user would pick them.
+bool chooseLoopback(MainWindowForm *form)
+{
+    for (int i = 0; i < form->interfaceComboBox->count(); ++i) {
+        const auto entry = form->interfaceComboBox->itemData(i).value<QNetworkInterface>();
+        if (!entry.flags().testFlag(QNetworkInterface::IsLoopBack))
+            continue;
+        form->interfaceComboBox->setCurrentIndex(i);
+        const int address = form->ipAddressComboBox->findText(QStringLiteral("127.1.2.3"));
+        if (address < 0)
+            break;
+        form->ipAddressComboBox->setCurrentIndex(address);
+        return form->targetIPPart1->text() == QLatin1String("127")
+            && form->targetIPPart3->text() == QLatin1String("2");
+    }
+    std::fprintf(stderr, "zentiro_bench_probing: lo has no 127.1.2.3\n");
+    return false;
+}
+
+// Only ever rows of 127.1.2.0/24: nothing else may be probed.
+bool onlyLoopbackRows(MainWindowForm *form)
+{
+    QTableWidget *table = form->pingResultArea;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (!table->item(row, 0)->text().startsWith(subnetPrefix))
+            return false;
+    }
+    return true;
+}
+
+bool addTargets(MainWindowForm *form, int count)
+{
+    if (count == 255) {
+        form->addAllTargetButton->click();
+    } else {
+        for (int host = 1; host <= count; ++host) {
+            form->targetIPPart4->setText(QString::number(host));
+            form->addTargetButton->click();
+        }
+    }
+    drainEvents();
+    if (form->pingResultArea->rowCount() != count || !onlyLoopbackRows(form)) {
+        std::fprintf(stderr, "zentiro_bench_probing: the table does not hold the %d targets\n", count);
+        return false;
+    }
+    return true;
+}
+
+struct Snapshot
+{
+    long rssKb;
+    int threads;
+    int fds;
+};
+
+Snapshot snapshot()
+{
+    return {statusKb("VmRSS"), threadCount(), fdCount()};
+}
+
+void reportSnapshot(const char *when, const Snapshot &shot)
+{
+    std::printf("state %s rss_kb=%ld threads=%d fds=%d\n", when, shot.rssKb, shot.threads, shot.fds);
+    std::fflush(stdout);
+}
+
+// Waits (bounded) until the worker threads have gone.
+void waitForThreads(int baseline)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (threadCount() > baseline && clock.elapsed() < 10000) {
+        drainEvents();
+        QThread::msleep(5);
+    }
+    drainEvents();
+}
+
+int probe(int targets, int seconds, bool longRun)
+{
+    MainWindow window;
+    MainWindowForm *form = MainWindowTestAccess::form(window);
+    window.show();
+    drainEvents();
+    if (!chooseLoopback(form) || !addTargets(form, targets))
+        return 1;
+    const int baseThreads = threadCount();
+    const Snapshot before = snapshot();
+
+    // Read at the end only: the workers' threads live from start to stop, and
+    // sampling along the way would be the benchmark's cost, not the window's.
+    int peakThreads = baseThreads;
+
+    counting = true;
+    const double cpuStart = cpuSeconds();
+    const double guiCpuStart = cpuSeconds(RUSAGE_THREAD);
+    QElapsedTimer clock;
+    clock.start();
+    form->startPingButton->click();
+    if (longRun) {
+        reportSnapshot("before", before);
+        // Settled: every worker has its thread and has probed a few times.
+        runEventLoopFor(10000);
+        reportSnapshot("start", snapshot());
+        runEventLoopFor(qMax(0, seconds * 1000 - 10000));
+        reportSnapshot("end", snapshot());
+    } else {
+        runEventLoopFor(seconds * 1000);
+    }
+    peakThreads = qMax(peakThreads, threadCount());
+    const double probingSeconds = clock.nsecsElapsed() / 1e9;
+    QElapsedTimer stopClock;
+    stopClock.start();
+    form->startPingButton->click();
+    const double stopMs = stopClock.nsecsElapsed() / 1e6;
+    waitForThreads(baseThreads);
+    // Results queued before the stop still arrive and count.
+    runEventLoopFor(100);
+    const double cpu = cpuSeconds() - cpuStart;
+    const double guiCpu = cpuSeconds(RUSAGE_THREAD) - guiCpuStart;
+    counting = false;
+    if (longRun) {
+        // The cells and sample buffers stay; everything probing-related is gone.
+        reportSnapshot("stopped", snapshot());
+    }
+
+    report("targets", targets);
+    report("seconds", probingSeconds);
+    report("cpu_seconds", cpu);
+    report("gui_cpu_seconds", guiCpu);
+    report("results", resultCount);
+    report("peak_rss_kb", peakRssKb());
+    report("peak_threads", peakThreads);
+    report("base_threads", baseThreads);
+    report("stop_ms", stopMs);
+    for (const auto &host : samples) {
+        std::printf("samples %d", host.first);
+        for (const auto &value : host.second)
+            std::printf(" %d:%ld", value.first, value.second);
+        std::printf("\n");
+    }
+    for (const auto &line : otherLines)
+        std::printf("other %ld %s\n", line.second, qPrintable(line.first));
+    std::fflush(stdout);
+    return 0;
+}
+
+// The longest stretch the event loop went without running a 5 ms timer.
+class StallMeter
+{
+public:
+    StallMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            longest = qMax(longest, clock.nsecsElapsed() / 1e6);
+            clock.restart();
+        });
+    }
+    void start()
+    {
+        longest = 0;
+        clock.start();
+        timer.start(5);
+    }
+    double stop()
+    {
+        timer.stop();
+        return longest;
+    }
+
+private:
+    QTimer timer;
+    QElapsedTimer clock;
+    double longest = 0;
+};
+
+// Times one GUI-thread operation together with the events it causes.
+template<typename Operation>
+double timed(Operation operation)
+{
+    QElapsedTimer clock;
+    clock.start();
+    operation();
+    drainEvents();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+int gui(int seconds)
+{
+    auto *window = new MainWindow;
+    MainWindowForm *form = MainWindowTestAccess::form(*window);
+    window->show();
+    drainEvents();
+    if (!chooseLoopback(form))
+        return 1;
+    const int baseThreads = threadCount();
+
+    report("gui_add_all_ms", timed([&] { form->addAllTargetButton->click(); }));
+    if (form->pingResultArea->rowCount() != 255 || !onlyLoopbackRows(form))
+        return 1;
+    // The pin button of row 200, scrolled into view as a user would reach it.
+    form->pingResultArea->scrollToItem(form->pingResultArea->item(200, 0));
+    drainEvents();
+    auto *pin = qobject_cast<QPushButton *>(form->pingResultArea->cellWidget(200, 4));
+    if (!pin)
+        return 1;
+    report("gui_pin_ms", timed([&] { pin->click(); }));
+
+    report("gui_start_ms", timed([&] { form->startPingButton->click(); }));
+    StallMeter stalls;
+    stalls.start();
+    runEventLoopFor(seconds * 1000);
+    report("gui_longest_stall_ms", stalls.stop());
+    report("gui_stop_ms", timed([&] { form->startPingButton->click(); }));
+    waitForThreads(baseThreads);
+
+    form->startPingButton->click();
+    runEventLoopFor(3000);
+    report("gui_close_ms", timed([&] {
+               window->close();
+               delete window;
+           }));
+    waitForThreads(baseThreads);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    qInstallMessageHandler(messageHandler);
+    if (!insideNamespace())
+        return 2;
+
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString mode = arguments.value(1);
+    bool ok = false;
+    if (mode == QLatin1String("probe") && arguments.size() >= 4) {
+        const int targets = arguments.at(2).toInt(&ok);
+        const int seconds = arguments.at(3).toInt();
+        if (ok && targets >= 1 && targets <= 255 && seconds > 0)
+            return probe(targets, seconds, arguments.value(4) == QLatin1String("long"));
+    } else if (mode == QLatin1String("gui") && arguments.size() >= 3) {
+        const int seconds = arguments.at(2).toInt(&ok);
+        if (ok && seconds > 0)
+            return gui(seconds);
+    }
+    std::fprintf(stderr, "usage: zentiro_bench_probing probe TARGETS SECONDS [long] | gui SECONDS\n");
+    return 2;
+}

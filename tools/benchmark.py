@@ -1,0 +1,337 @@
+#!/usr/bin/env python3
+"""Zentiro against fping and ping on the same loopback targets.
+
+Runs inside the private namespace of tests/support/netns-run.sh (see
+tools/benchmark.sh): an echo responder process answers 127.1.2.H after a delay
+chosen by H, some hosts stay silent, and 127.1.2.255 is the /24's broadcast
+address that the system refuses to send to. Writes results/benchmark.md,
+results/benchmark.dat (and the long mode's results/benchmark-long.md).
+"""
+import argparse
+import os
+import re
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+SUBNET = "127.1.2."
+DELAYS = [0, 5, 20, 50]  # below 100 ms, where fping and ping print 0.1 ms or finer
+SILENT = range(251, 255)
+BROADCAST = 255
+COUNTS = [1, 16, 64, 255]
+PACKET_DATA = 24  # Zentiro's 32-byte request: 8 of header, 24 of data
+
+
+def delay_of(host):
+    """The responder's delay for a host in ms; None for a host that never answers."""
+    if host in SILENT or host == BROADCAST:
+        return None
+    return DELAYS[(host - 1) % len(DELAYS)]
+
+
+def refuse_outside_namespace():
+    if os.environ.get("ZENTIRO_NETNS") != "1":
+        sys.exit("benchmark: refusing to probe outside the private network namespace "
+                 "of tests/support/netns-run.sh")
+    addresses = subprocess.run(["ip", "-4", "-o", "addr", "show", "dev", "lo"],
+                               capture_output=True, text=True, check=True).stdout
+    if SUBNET + "3/24" not in addresses:
+        sys.exit("benchmark: lo has no 127.1.2.3/24; run through tests/support/netns-run.sh")
+
+
+class Responder:
+    def __init__(self, program):
+        arguments = [program, "default:reply=0"]
+        for host in range(1, 255):
+            delay = delay_of(host)
+            if delay is not None:
+                arguments.append(f"{SUBNET}{host}:delay={delay}")
+        self.process = subprocess.Popen(arguments, stdout=subprocess.PIPE, text=True)
+        if self.process.stdout.readline().strip() != "listening":
+            sys.exit("benchmark: the echo responder did not start")
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait()
+
+
+def read_status(pid):
+    fields = {}
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                key, _, value = line.partition(":")
+                fields[key] = value.split()[0] if value.split() else ""
+    except OSError:
+        pass
+    return fields
+
+
+def run_tool(arguments, seconds):
+    """Runs a reference tool for a number of seconds, then stops it as a user
+    would (SIGINT). Returns its output lines and CPU, peak RSS and threads."""
+    process = subprocess.Popen(arguments, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                               text=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(process.stdout))
+    reader.start()
+    threads = 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(min(1.0, max(0.0, deadline - time.monotonic())))
+        threads = max(threads, int(read_status(process.pid).get("Threads", 0) or 0))
+    process.send_signal(signal.SIGINT)
+    _, _, usage = os.wait4(process.pid, 0)
+    process.returncode = 0  # reaped above
+    reader.join()
+    return lines, {
+        "cpu_seconds": usage.ru_utime + usage.ru_stime,
+        "peak_rss_kb": usage.ru_maxrss,
+        "peak_threads": threads,
+        "seconds": seconds,
+    }
+
+
+FPING_LINE = re.compile(r"^127\.1\.2\.(\d+)\s*: \[\d+\], (?:\d+ bytes, ([\d.]+) ms|timed out)")
+PING_LINE = re.compile(r"^\d+ bytes from 127\.1\.2\.(\d+): .*time=([\d.]+) ms")
+
+
+def parse_reference(lines, pattern):
+    """{host: [rtt ms or None for a timeout]}"""
+    samples = {}
+    for line in lines:
+        match = pattern.match(line)
+        if match:
+            rtt = float(match.group(2)) if match.group(2) else None
+            samples.setdefault(int(match.group(1)), []).append(rtt)
+    return samples
+
+
+def run_zentiro(program, arguments):
+    output = subprocess.run([program] + arguments, capture_output=True, text=True)
+    if output.returncode != 0:
+        sys.exit(f"benchmark: {program} failed:\n{output.stderr}")
+    figures, samples, other, states = {}, {}, {}, []
+    for line in output.stdout.splitlines():
+        parts = line.split()
+        if parts[0] == "samples":
+            samples[int(parts[1])] = {int(v): int(c) for v, c in (p.split(":") for p in parts[2:])}
+        elif parts[0] == "other":
+            other[" ".join(parts[2:])] = int(parts[1])
+        elif parts[0] == "state":
+            states.append((parts[1], dict(p.split("=") for p in parts[2:])))
+        else:
+            figures[parts[0]] = float(parts[1])
+    return figures, samples, other, states
+
+
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2] if ordered else None
+
+
+def reference_rtts(samples):
+    """Median reference RTT per delay, from the answering hosts' replies."""
+    per_delay = {}
+    for host, rtts in samples.items():
+        if delay_of(host) is not None:
+            per_delay.setdefault(delay_of(host), []).extend(r for r in rtts if r is not None)
+    return {delay: median(rtts) for delay, rtts in per_delay.items() if rtts}
+
+
+def answering(targets):
+    return [host for host in range(1, targets + 1) if delay_of(host) is not None]
+
+
+def zentiro_row(targets, figures, samples, reference):
+    hosts = answering(targets)
+    results = sum(sum(samples.get(h, {}).values()) for h in hosts)
+    timeouts = sum(c for h in hosts for v, c in samples.get(h, {}).items() if v < 0)
+    equal = 0
+    largest = 0
+    for host in hosts:
+        expected = int(reference[delay_of(host)])  # floor of the reference RTT
+        for value, count in samples.get(host, {}).items():
+            if value == expected:
+                equal += count
+            if value >= 0:
+                largest = max(largest, abs(value - expected))
+    total = figures["results"]
+    return {
+        "tool": "Zentiro",
+        "cpu_us": 1e6 * figures["cpu_seconds"] / total if total else float("nan"),
+        "gui_us": 1e6 * figures["gui_cpu_seconds"] / total if total else float("nan"),
+        "peak_rss_mb": figures["peak_rss_kb"] / 1024,
+        "threads": int(figures["peak_threads"]),
+        "rate": results / len(hosts) / figures["seconds"],
+        "timeouts": timeouts,
+        "equal": 100.0 * equal / results if results else float("nan"),
+        "largest": largest,
+    }
+
+
+def reference_row(tool, targets, figures, samples, reference):
+    hosts = answering(targets)
+    total = sum(len(v) for v in samples.values())
+    results = sum(len(samples.get(h, [])) for h in hosts)
+    timeouts = sum(1 for h in hosts for r in samples.get(h, []) if r is None)
+    # The same measure on the tool's own samples: how steady the rig is.
+    equal = 0
+    largest = 0
+    for host in hosts:
+        expected = int(reference[delay_of(host)])
+        for rtt in samples.get(host, []):
+            if rtt is not None:
+                equal += int(rtt) == expected
+                largest = max(largest, abs(int(rtt) - expected))
+    return {
+        "tool": tool,
+        "cpu_us": 1e6 * figures["cpu_seconds"] / total if total else float("nan"),
+        "gui_us": None,
+        "peak_rss_mb": figures["peak_rss_kb"] / 1024,
+        "threads": figures["peak_threads"],
+        "rate": results / len(hosts) / figures["seconds"],
+        "timeouts": timeouts,
+        "equal": 100.0 * equal / results if results else float("nan"),
+        "largest": largest,
+    }
+
+
+def cell(value, form):
+    return "–" if value is None else form.format(value)
+
+
+def write_table(rows, references, gui, seconds, path):
+    lines = [
+        f"Each tool probes 127.1.2.1 up to 127.1.2.N for {seconds} s, one request per target per "
+        "second, inside a private network namespace; an echo responder process answers "
+        f"after {', '.join(map(str, DELAYS))} ms by host; .251-.254 never answer and .255 is "
+        "the broadcast address. CPU is user+sys of the whole process per result (Zentiro: "
+        "window, GUI thread and workers; GUI: its GUI thread alone). Accuracy: samples of "
+        "answering targets equal to the floor of the reference RTT, fping's median for the "
+        "same delay, and the largest difference from it; for fping and ping the floor of "
+        "each of their own RTTs against the floor of their own median, which shows how "
+        "steady the machine and the responder were.",
+        "",
+        "| Targets | Tool | CPU per probe (µs) | of it GUI thread (µs) | Peak RSS (MB) | Threads "
+        "| Results per answering target per s | Timeouts of answering targets "
+        "| Samples = floor(reference) | Largest difference (ms) |",
+        "|---:|---|---:|---:|---:|---:|---:|---:|---:|---:|",
+    ]
+    for targets, row in rows:
+        lines.append(
+            f"| {targets} | {row['tool']} | {row['cpu_us']:.1f} | {cell(row['gui_us'], '{:.1f}')} "
+            f"| {row['peak_rss_mb']:.1f} | {row['threads']} | {row['rate']:.3f} | {row['timeouts']} "
+            f"| {cell(row['equal'], '{:.2f} %')} | {cell(row['largest'], '{}')} |")
+    lines += ["", "Reference RTTs (median, ms) by responder delay:", "",
+              "| Targets | Tool | " + " | ".join(f"{d} ms" for d in DELAYS) + " |",
+              "|---:|---|" + "---:|" * len(DELAYS)]
+    for (targets, tool), medians in references:
+        lines.append(f"| {targets} | {tool} | "
+                     + " | ".join(cell(medians.get(d), "{:.3f}") for d in DELAYS) + " |")
+    labels = [
+        ("gui_add_all_ms", "add all 255 rows"),
+        ("gui_pin_ms", "pin row 200 of 255"),
+        ("gui_start_ms", "start with 255 rows"),
+        ("gui_longest_stall_ms", "longest event-loop stall while probing 255"),
+        ("gui_stop_ms", "stop with 255 rows"),
+        ("gui_close_ms", "close (destroy) the window while probing 255"),
+    ]
+    lines += ["", "GUI-thread operations with 255 rows (ms, including the events they cause):", "",
+              "| Operation | 250 answering | none answering |", "|---|---:|---:|"]
+    for key, label in labels:
+        lines.append(f"| {label} | {gui['answering'].get(key, float('nan')):.1f} "
+                     f"| {gui['silent'].get(key, float('nan')):.1f} |")
+    with open(path, "w") as out:
+        out.write("\n".join(lines) + "\n")
+    return "\n".join(lines)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--results", required=True)
+    parser.add_argument("--seconds", type=int, default=20)
+    parser.add_argument("--long", type=int, default=0, metavar="SECONDS")
+    options = parser.parse_args()
+    refuse_outside_namespace()
+
+    bench = os.path.join(options.build, "bench", "zentiro_bench_probing")
+    responder_program = os.path.join(options.build, "tests", "zentiro_echoresponder")
+    os.makedirs(options.results, exist_ok=True)
+
+    if options.long:
+        responder = Responder(responder_program)
+        try:
+            print(f"long run: 255 targets for {options.long} s", flush=True)
+            figures, samples, _, states = run_zentiro(bench, ["probe", "255", str(options.long), "long"])
+        finally:
+            responder.stop()
+        lines = [f"Zentiro probing 127.1.2.1-255 for {options.long} s "
+                 "(start: 10 s after pressing start; end: just before stop). Open fds while "
+                 "probing include the socket of each probe in flight, at most one per worker.", "",
+                 "| When | RSS (MB) | Threads | Open fds |", "|---|---:|---:|---:|"]
+        for when, values in states:
+            lines.append(f"| {when} | {int(values['rss_kb']) / 1024:.1f} | {values['threads']} "
+                         f"| {values['fds']} |")
+        timeouts = sum(c for h in answering(255) for v, c in samples.get(h, {}).items() if v < 0)
+        lines += ["", f"Results: {int(figures['results'])}; Timeouts of answering targets: {timeouts}; "
+                  f"peak RSS {figures['peak_rss_kb'] / 1024:.1f} MB; stop took {figures['stop_ms']:.1f} ms."]
+        text = "\n".join(lines) + "\n"
+        with open(os.path.join(options.results, "benchmark-long.md"), "w") as out:
+            out.write(text)
+        print(text)
+        return
+
+    rows, references, plot = [], [], []
+    responder = Responder(responder_program)
+    try:
+        for targets in COUNTS:
+            addresses = [f"{SUBNET}{h}" for h in range(1, targets + 1)]
+            print(f"{targets} targets: Zentiro", flush=True)
+            figures, samples, other, _ = run_zentiro(bench, ["probe", str(targets), str(options.seconds)])
+            with open(os.path.join(options.results, f"zentiro-{targets}.samples"), "w") as out:
+                out.write("# host latency:count...\n")
+                for host, values in sorted(samples.items()):
+                    out.write(f"{host} " + " ".join(f"{v}:{c}" for v, c in sorted(values.items())) + "\n")
+            print(f"{targets} targets: fping", flush=True)
+            fping_lines, fping = run_tool(
+                ["fping", "-l", "-p", "1000", "-i", "1", "-b", str(PACKET_DATA)] + addresses,
+                options.seconds)
+            fping_samples = parse_reference(fping_lines, FPING_LINE)
+            reference = reference_rtts(fping_samples)
+            references.append(((targets, "fping"), reference))
+            zentiro = zentiro_row(targets, figures, samples, reference)
+            rows.append((targets, zentiro))
+            fping_row = reference_row("fping", targets, fping, fping_samples, reference)
+            rows.append((targets, fping_row))
+            plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
+            if other:
+                print("  other debug lines: " + "; ".join(f"{k} ×{v}" for k, v in other.items()))
+            if targets == 1:
+                print("1 target: ping", flush=True)
+                ping_lines, ping = run_tool(
+                    ["ping", "-n", "-i", "1", "-s", str(PACKET_DATA), addresses[0]], options.seconds)
+                ping_samples = parse_reference(ping_lines, PING_LINE)
+                ping_reference = reference_rtts(ping_samples)
+                rows.append((targets, reference_row("ping", targets, ping, ping_samples, ping_reference)))
+                references.append(((targets, "ping"), ping_reference))
+        print("GUI-thread operations, 250 answering", flush=True)
+        gui = {"answering": run_zentiro(bench, ["gui", "5"])[0]}
+    finally:
+        responder.stop()
+    print("GUI-thread operations, none answering", flush=True)
+    gui["silent"] = run_zentiro(bench, ["gui", "5"])[0]
+
+    with open(os.path.join(options.results, "benchmark.dat"), "w") as out:
+        out.write("# targets zentiro_cpu_us_per_probe fping_cpu_us_per_probe\n")
+        for targets, zentiro_cpu, fping_cpu in plot:
+            out.write(f"{targets} {zentiro_cpu:.2f} {fping_cpu:.2f}\n")
+    print(write_table(rows, references, gui, options.seconds,
+                      os.path.join(options.results, "benchmark.md")))
+
+
+if __name__ == "__main__":
+    main()
