@@ -34,6 +34,9 @@ public:
     virtual WaitResult waitReadable(int milliseconds) = 0;
     // Length of the datagram (more than 0) and its source, or 0 or less on failure.
     virtual long receive(void *buffer, std::size_t size, std::uint32_t *source) = 0;
+    // When the datagram last received arrived, on the platform's counter, as
+    // the system noted it; 0 where it did not.
+    virtual std::int64_t arrivalTime() const { return 0; }
     // Error number of the last failed call on this socket.
     virtual int lastError() const = 0;
 

@@ -37,11 +37,21 @@ sockaddr_in socketAddress(std::uint32_t address)
     return result;
 }
 
-std::int64_t monotonicNs()
+std::int64_t nanoseconds(const timespec &time)
+{
+    return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+std::int64_t clockNs(clockid_t clock)
 {
     timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    ::clock_gettime(clock, &now);
+    return nanoseconds(now);
+}
+
+std::int64_t monotonicNs()
+{
+    return clockNs(CLOCK_MONOTONIC);
 }
 
 #ifdef __linux__
@@ -160,6 +170,7 @@ public:
                 pendingFailure = 0;
                 return -1;
             }
+            arrival = 0;
             if (unreachableLength > 0) {
                 const std::size_t length = std::min(size, unreachableLength);
                 std::memcpy(buffer, unreachable, length);
@@ -188,11 +199,51 @@ public:
 
     int lastError() const override { return error; }
 
+    std::int64_t arrivalTime() const override { return arrival; }
+
 protected:
-    explicit IcmpSocket(int fd) : fd(fd) {}
+    explicit IcmpSocket(int fd) : fd(fd)
+    {
+#ifdef __linux__
+        // The kernel's own note of when each datagram arrived; the latency is
+        // then not lengthened by the time this thread takes to wake up.
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+#endif
+    }
 
     // One datagram as a raw socket shows it, header included; -1 with errno.
     virtual long readDatagram(void *buffer, std::size_t size, sockaddr_in *from) = 0;
+
+    // One datagram into buffer, noting when it arrived; -1 with errno.
+    ssize_t receiveInto(void *buffer, std::size_t size, sockaddr_in *from)
+    {
+        iovec part { buffer, size };
+        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr message {};
+        message.msg_name = from;
+        message.msg_namelen = sizeof *from;
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t length = ::recvmsg(fd, &message, 0);
+        if (length < 0)
+            return -1;
+#ifdef __linux__
+        for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
+            if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SCM_TIMESTAMPNS
+                && entry->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+                timespec stamp;
+                std::memcpy(&stamp, CMSG_DATA(entry), sizeof stamp);
+                // The stamp is on the wall clock; move it to the monotonic one.
+                const std::int64_t age = clockNs(CLOCK_REALTIME) - nanoseconds(stamp);
+                arrival = monotonicNs() - age;
+            }
+        }
+#endif
+        return length;
+    }
 
     bool check(int result)
     {
@@ -333,6 +384,7 @@ private:
     }
 
     int error = 0;
+    std::int64_t arrival = 0; // of the datagram last received, 0 if unknown
     int pendingFailure = 0; // a receive failure found while waiting
     unsigned char unreachable[2 * ipv4HeaderSize + 2 * echoHeaderSize] = {};
     std::size_t unreachableLength = 0;
@@ -364,9 +416,7 @@ public:
 protected:
     long readDatagram(void *buffer, std::size_t size, sockaddr_in *from) override
     {
-        socklen_t fromLength = sizeof *from;
-        return long(::recvfrom(fd, buffer, size, 0, reinterpret_cast<sockaddr *>(from),
-                               &fromLength));
+        return long(receiveInto(buffer, size, from));
     }
 };
 
@@ -393,9 +443,7 @@ protected:
         }
         unsigned char *datagram = static_cast<unsigned char *>(buffer);
         unsigned char *message = datagram + ipv4HeaderSize;
-        socklen_t fromLength = sizeof *from;
-        const ssize_t length = ::recvfrom(fd, message, size - ipv4HeaderSize, 0,
-                                          reinterpret_cast<sockaddr *>(from), &fromLength);
+        const ssize_t length = receiveInto(message, size - ipv4HeaderSize, from);
         if (length < 0)
             return -1;
         // Give the worker back the identifier it wrote.

@@ -196,7 +196,11 @@ void PingWorker::doPing()
         case icmp::ReplyKind::Mismatch:
             break;
         case icmp::ReplyKind::Match: {
-            const std::int64_t end = platform.counter();
+            // The system's note of the reply's arrival, where it gives one
+            // that fits, is the end count the wake-up would only delay.
+            const std::int64_t now = platform.counter();
+            const std::int64_t arrival = socket->arrivalTime();
+            const std::int64_t end = arrival > start && arrival <= now ? arrival : now;
             const std::int64_t latency = (end - start) * 1000 / frequency;
             finishProbe(latency < 0 ? -1 : int(latency));
             return;

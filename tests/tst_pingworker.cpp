@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "probe/checksum.h"
+#include "probe/icmpplatform.h"
+#include "probe/ipv4text.h"
 #include "probe/pingworker.h"
 #include "support/echoresponder.h"
 #include "support/messagecapture.h"
@@ -48,6 +50,7 @@ private slots:
     void manyWorkers();
     void stopBeforeTick();
     void stopDuringWait();
+    void kernelNotesArrival();
 
 private:
     EchoResponder *responder = nullptr;
@@ -364,6 +367,37 @@ void TestPingWorker::stopDuringWait()
     QVERIFY(run.dispose(1000));
     QCOMPARE(run.results.size(), 0);
     QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::kernelNotesArrival()
+{
+    // The system's own arrival time lies between the send and the receive.
+    Behaviour later;
+    later.delayMs = 20;
+    responder->setBehaviour(target, later);
+    icmp::Platform &platform = icmp::Platform::system();
+    int error = 0;
+    const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    std::uint32_t destination = 0;
+    QVERIFY(icmp::parseIpv4("127.1.2.10", 10, &destination));
+    QVERIFY(socket->restrictTo(destination));
+
+    unsigned char request[32] = {8};
+    const quint16 sum = checksum(request, sizeof request);
+    std::memcpy(request + 2, &sum, sizeof sum);
+    const std::int64_t sent = platform.counter();
+    QVERIFY(socket->send(request, sizeof request, destination));
+    QCOMPARE(socket->waitReadable(5000), icmp::Socket::WaitResult::Readable);
+    QTest::qSleep(50);
+    unsigned char buffer[1024];
+    std::uint32_t source = 0;
+    QVERIFY(socket->receive(buffer, sizeof buffer, &source) > 0);
+    const std::int64_t received = platform.counter();
+
+    const std::int64_t arrival = socket->arrivalTime();
+    QVERIFY2(arrival >= sent + 20 * 1000000 && arrival < received - 40 * 1000000,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(sent).arg(arrival).arg(received)));
 }
 
 QTEST_GUILESS_MAIN(TestPingWorker)

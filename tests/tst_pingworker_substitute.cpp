@@ -43,6 +43,8 @@ private slots:
     void datagrams_data();
     void datagrams();
     void stopBeforeThreadStartsProbesNothing();
+    void lateWakeUp_data();
+    void lateWakeUp();
 
 private:
     // Runs one worker on its own thread until its first result.
@@ -224,6 +226,25 @@ void TestPingWorkerSubstitute::stopBeforeThreadStartsProbesNothing()
     QCOMPARE(run.results.size(), 0);
     QCOMPARE(platform->socketsOpened(), 0);
     QVERIFY(platform->sent().isEmpty());
+}
+
+void TestPingWorkerSubstitute::lateWakeUp_data()
+{
+    QTest::addColumn<bool>("noteArrivals");
+    QTest::addColumn<int>("latency");
+    QTest::newRow("arrival noted by the system: the reply's own time") << true << 7;
+    QTest::newRow("no arrival noted: the time of the wake-up") << false << 37;
+}
+
+void TestPingWorkerSubstitute::lateWakeUp()
+{
+    QFETCH(bool, noteArrivals);
+    QFETCH(int, latency);
+    // A reply after 7 ms that the prober's thread only sees 30 ms later.
+    platform->script = { reply(7 * ms) };
+    platform->wakeUpDelayNs = 30 * ms;
+    platform->noteArrivals = noteArrivals;
+    QCOMPARE(firstResult(target), latency);
 }
 
 QTEST_GUILESS_MAIN(TestPingWorkerSubstitute)

@@ -54,7 +54,7 @@ public:
         QMutexLocker locker(&platform.mutex);
         const qint64 until = platform.clock + qint64(milliseconds) * 1000000;
         if (!platform.pending.isEmpty() && platform.pending.first().at <= until) {
-            platform.clock = qMax(platform.clock, platform.pending.first().at);
+            platform.clock = qMax(platform.clock, platform.pending.first().at) + platform.wakeUpDelayNs;
             return WaitResult::Readable;
         }
         platform.clock = until;
@@ -68,14 +68,17 @@ public:
         const std::size_t length = std::min(size, std::size_t(next.datagram.size()));
         std::memcpy(buffer, next.datagram.constData(), length);
         *source = next.source;
+        arrival = platform.noteArrivals ? next.at : 0;
         return long(length);
     }
 
     int lastError() const override { return error; }
+    std::int64_t arrivalTime() const override { return arrival; }
 
 private:
     FakeIcmpPlatform &platform;
     int error = 0;
+    std::int64_t arrival = 0;
 };
 
 QByteArray FakeIcmpPlatform::echoReply(const QByteArray &request)

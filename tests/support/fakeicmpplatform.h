@@ -33,6 +33,10 @@ public:
     int restrictError = 0; // non-zero: restricting a socket fails with it
     int sendError = 0;     // non-zero: sending fails with it
     int invalidArgument = 10022;
+    // How late the prober wakes up for a datagram, and whether the socket
+    // tells when the datagram really arrived.
+    qint64 wakeUpDelayNs = 0;
+    bool noteArrivals = false;
     // Delivered after the first send only; later probes hear nothing.
     QList<Arrival> script;
 
