@@ -48,6 +48,10 @@ class Responder:
             delay = delay_of(host)
             if delay is not None:
                 arguments.append(f"{SUBNET}{host}:delay={delay}")
+        # The responder stands for other hosts, which would not share this
+        # machine's two cores with 256 probing threads: let it go first.
+        # (Without the right to raise its priority, nice warns and runs it as is.)
+        arguments = ["nice", "-n", "-15"] + arguments
         self.process = subprocess.Popen(arguments, stdout=subprocess.PIPE, text=True)
         if self.process.stdout.readline().strip() != "listening":
             sys.exit("benchmark: the echo responder did not start")
