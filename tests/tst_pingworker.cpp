@@ -104,11 +104,7 @@ void TestPingWorker::sequenceWraps()
     // 65535 probes are out of reach; set the counter and probe by hand.
     PingWorker worker(target);
     QSignalSpy results(&worker, &PingWorker::resultReady);
-    PingWorkerTestAccess::setRunning(worker, true);
-    PingWorkerTestAccess::setSequence(worker, 65534);
-    for (int i = 0; i < 3; ++i)
-        PingWorkerTestAccess::doPing(worker);
-    PingWorkerTestAccess::setRunning(worker, false);
+    PingWorkerTestAccess::probeFrom(worker, 65534, 3);
 
     QCOMPARE(results.size(), 3);
     QList<quint16> sequences;

@@ -117,11 +117,7 @@ void TestPingWorkerDatagram::sequenceWraps()
     // Each reply must be matched although the kernel rewrote the identifier.
     PingWorker worker(prompt);
     QSignalSpy results(&worker, &PingWorker::resultReady);
-    PingWorkerTestAccess::setRunning(worker, true);
-    PingWorkerTestAccess::setSequence(worker, 65534);
-    for (int i = 0; i < 3; ++i)
-        PingWorkerTestAccess::doPing(worker);
-    PingWorkerTestAccess::setRunning(worker, false);
+    PingWorkerTestAccess::probeFrom(worker, 65534, 3);
 
     QCOMPARE(results.size(), 3);
     QVERIFY(!latencies(results).contains(-1));

@@ -10,6 +10,17 @@ struct PingWorkerTestAccess
     static void setSequence(PingWorker &worker, quint16 value) { worker.sequence = value; }
     static void setRunning(PingWorker &worker, bool value) { worker.running = value; }
     static void doPing(PingWorker &worker) { worker.doPing(); }
+
+    // Runs probes one after the other on this thread, the first with
+    // sequence number first.
+    static void probeFrom(PingWorker &worker, quint16 first, int probes)
+    {
+        setRunning(worker, true);
+        setSequence(worker, first);
+        for (int i = 0; i < probes; ++i)
+            doPing(worker);
+        setRunning(worker, false);
+    }
 };
 
 #endif // ZENTIRO_PINGWORKERTESTACCESS_H
