@@ -39,6 +39,10 @@ public:
     virtual std::int64_t arrivalTime() const { return 0; }
     // Error number of the last failed call on this socket.
     virtual int lastError() const = 0;
+    // May be called from another thread while one waits on the socket: ends
+    // that wait at once, and every later wait and receive fails. Where the
+    // system cannot do that, waits end at their time-out as before.
+    virtual void interrupt() {}
 
 protected:
     Socket() = default;

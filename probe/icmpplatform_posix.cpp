@@ -136,8 +136,17 @@ public:
         return true;
     }
 
+    void interrupt() override
+    {
+        interrupted = true;
+        // Wakes a poll() on the socket in another thread.
+        ::shutdown(fd, SHUT_RDWR);
+    }
+
     WaitResult waitReadable(int milliseconds) override
     {
+        if (interrupted)
+            return WaitResult::Failed;
         if (unreachableLength > 0 || pendingFailure != 0)
             return WaitResult::Readable;
         const std::int64_t deadline = monotonicNs() + std::int64_t(milliseconds) * 1000000;
@@ -155,6 +164,8 @@ public:
             }
             if (result == 0)
                 return WaitResult::TimedOut;
+            if (interrupted)
+                return WaitResult::Failed;
             if (nextIsWanted())
                 return WaitResult::Readable;
             if (monotonicNs() >= deadline)
@@ -180,7 +191,12 @@ public:
             }
             sockaddr_in from {};
             const long length = readDatagram(buffer, size, &from);
-            if (length >= 0) {
+            if (length == 0) {
+                // Nothing but a shut-down socket reads an empty datagram.
+                error = ESHUTDOWN;
+                return -1;
+            }
+            if (length > 0) {
                 if (!isFromPeer(from))
                     continue;
                 *source = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
@@ -276,7 +292,11 @@ protected:
         char discard[64];
         for (;;) {
             const ssize_t length = ::recv(fd, discard, sizeof discard, MSG_DONTWAIT);
-            if (length >= 0 || errno == EINTR || isIcmpError(errno))
+            if (length == 0) {
+                errno = ESHUTDOWN;
+                return check(-1);
+            }
+            if (length > 0 || errno == EINTR || isIcmpError(errno))
                 continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return true;
@@ -310,7 +330,11 @@ private:
             char head;
             const ssize_t length = ::recvfrom(fd, &head, 1, MSG_PEEK | MSG_DONTWAIT,
                                               reinterpret_cast<sockaddr *>(&from), &fromLength);
-            if (length >= 0) {
+            if (length == 0) {
+                pendingFailure = ESHUTDOWN;
+                return true;
+            }
+            if (length > 0) {
                 if (isFromPeer(from))
                     return true;
                 ::recv(fd, &head, 1, MSG_DONTWAIT);
@@ -384,6 +408,7 @@ private:
     }
 
     int error = 0;
+    std::atomic<bool> interrupted { false };
     std::int64_t arrival = 0; // of the datagram last received, 0 if unknown
     int pendingFailure = 0; // a receive failure found while waiting
     unsigned char unreachable[2 * ipv4HeaderSize + 2 * echoHeaderSize] = {};

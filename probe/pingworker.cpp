@@ -40,7 +40,8 @@ PingWorker::PingWorker(const QString &targetIp, icmp::Platform &platform, QObjec
       sequence(1),
       platform(platform),
       libraryStarted(false),
-      stopRequested(false)
+      stopRequested(false),
+      waitingSocket(nullptr)
 {
     const int error = platform.startup();
     if (error != 0)
@@ -85,6 +86,12 @@ void PingWorker::stop()
 {
     stopRequested = true;
     running = false;
+    {
+        // A probe waiting for its reply ends now, not at its next look at running.
+        QMutexLocker locker(&waitingMutex);
+        if (waitingSocket)
+            waitingSocket->interrupt();
+    }
     if (timer->thread() == QThread::currentThread())
         timer->stop();
 }
@@ -145,6 +152,22 @@ void PingWorker::doPing()
         finishProbe(-1);
         return;
     }
+
+    // Lets stop() wake the wait below; unset again before the socket goes.
+    struct WaitingSocket
+    {
+        PingWorker &worker;
+        WaitingSocket(PingWorker &worker, icmp::Socket *socket) : worker(worker)
+        {
+            QMutexLocker locker(&worker.waitingMutex);
+            worker.waitingSocket = socket;
+        }
+        ~WaitingSocket()
+        {
+            QMutexLocker locker(&worker.waitingMutex);
+            worker.waitingSocket = nullptr;
+        }
+    } waiting(*this, socket.get());
 
     const std::int64_t timeoutCounts = frequency * receiveTimeoutMs / 1000;
     unsigned char buffer[receiveBufferSize];

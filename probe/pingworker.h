@@ -1,6 +1,7 @@
 #ifndef ZENTIRO_PINGWORKER_H
 #define ZENTIRO_PINGWORKER_H
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -46,6 +47,9 @@ private:
     // Set by stop(); keeps a stop that comes before the thread has started
     // from being undone by startPing().
     std::atomic<bool> stopRequested;
+    // The socket of the probe waiting for its reply, which stop() wakes.
+    QMutex waitingMutex;
+    icmp::Socket *waitingSocket;
 };
 
 #endif // ZENTIRO_PINGWORKER_H

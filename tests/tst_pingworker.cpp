@@ -2,7 +2,9 @@
 // on the loopback addresses of a private network namespace.
 #include <QtTest>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <vector>
 
@@ -51,6 +53,7 @@ private slots:
     void stopBeforeTick();
     void stopDuringWait();
     void kernelNotesArrival();
+    void interruptEndsWait();
 
 private:
     EchoResponder *responder = nullptr;
@@ -394,6 +397,35 @@ void TestPingWorker::kernelNotesArrival()
     const std::int64_t arrival = socket->arrivalTime();
     QVERIFY2(arrival >= sent + 20 * 1000000 && arrival < received - 40 * 1000000,
              qPrintable(QStringLiteral("%1 %2 %3").arg(sent).arg(arrival).arg(received)));
+}
+
+void TestPingWorker::interruptEndsWait()
+{
+    // stop() wakes a probe waiting for a silent target through its socket.
+    Behaviour silent;
+    silent.reply = false;
+    responder->setBehaviour(target, silent);
+    int error = 0;
+    const std::unique_ptr<icmp::Socket> socket = icmp::Platform::system().openSocket(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    std::uint32_t destination = 0;
+    QVERIFY(icmp::parseIpv4("127.1.2.10", 10, &destination));
+    QVERIFY(socket->restrictTo(destination));
+    unsigned char request[32] = {8};
+    QVERIFY(socket->send(request, sizeof request, destination));
+
+    std::thread stopper([&socket] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        socket->interrupt();
+    });
+    // One wait far longer than the test: it ends through the interruption.
+    const icmp::Socket::WaitResult result = socket->waitReadable(60000);
+    stopper.join();
+    QCOMPARE(result, icmp::Socket::WaitResult::Failed);
+    QCOMPARE(socket->waitReadable(0), icmp::Socket::WaitResult::Failed);
+    unsigned char buffer[64];
+    std::uint32_t source = 0;
+    QVERIFY(socket->receive(buffer, sizeof buffer, &source) <= 0);
 }
 
 QTEST_GUILESS_MAIN(TestPingWorker)
