@@ -23,8 +23,6 @@ namespace {
 const QString prompt = QStringLiteral("127.1.2.10");
 // Silent.
 const QString silent = QStringLiteral("127.1.2.12");
-
-
 } // namespace
 
 class TestPingWorkerDatagram : public QObject
