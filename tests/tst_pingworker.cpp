@@ -262,9 +262,7 @@ void TestPingWorker::ignoredDatagrams()
     responder->setBehaviour(target, behaviour);
 
     WorkerThread run(new PingWorker(target));
-    run.start();
-    QVERIFY(run.results.wait(10000));
-    QVERIFY(run.dispose());
+    QVERIFY(run.runToFirstResult());
 
     // The reply that came 40 ms after the rest is the one taken.
     const int latency = latencies(run.results).first();
@@ -297,9 +295,7 @@ void TestPingWorker::destination()
     QFETCH(QStringList, lines);
 
     WorkerThread run(new PingWorker(address));
-    run.start();
-    QVERIFY(run.results.wait(10000));
-    QVERIFY(run.dispose());
+    QVERIFY(run.runToFirstResult());
 
     QCOMPARE(run.results.first().at(0).toString(), address);
     QCOMPARE(capture->lines(), lines);

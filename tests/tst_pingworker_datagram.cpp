@@ -97,9 +97,7 @@ void TestPingWorkerDatagram::probe()
     QFETCH(QStringList, lines);
 
     WorkerThread run(new PingWorker(address));
-    run.start();
-    QVERIFY(run.results.wait(10000));
-    QVERIFY(run.dispose());
+    QVERIFY(run.runToFirstResult());
 
     QCOMPARE(run.results.first().at(0).toString(), address);
     const int latency = latencies(run.results).first();

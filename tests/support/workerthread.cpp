@@ -42,6 +42,13 @@ bool WorkerThread::dispose(unsigned long timeoutMs)
     return true;
 }
 
+bool WorkerThread::runToFirstResult()
+{
+    start();
+    const bool resulted = results.wait(10000) || !results.isEmpty();
+    return dispose() && resulted;
+}
+
 QList<int> latencies(const QSignalSpy &results)
 {
     QList<int> values;

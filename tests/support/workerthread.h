@@ -34,6 +34,8 @@ public:
     // stop() straight from this thread, then end the worker's thread; false if
     // it has not ended within timeoutMs. Results still queued are delivered.
     bool dispose(unsigned long timeoutMs = 10000);
+    // start(), wait for the first result, dispose(); false if either failed.
+    bool runToFirstResult();
 
     ResultRelay relay;
     QSignalSpy results { &relay, &ResultRelay::resultReady };
