@@ -2,12 +2,14 @@
 
 #include <cstring>
 
-quint16 checksum(const void *buffer, int size)
+#include "probe/wire.h"
+
+std::uint16_t checksum(const void *buffer, int size)
 {
     const auto *bytes = static_cast<const unsigned char *>(buffer);
-    quint32 sum = 0;
+    std::uint32_t sum = 0;
     while (size > 1) {
-        quint16 word;
+        std::uint16_t word;
         std::memcpy(&word, bytes, sizeof word); // the buffer need not be aligned
         sum += word;
         bytes += 2;
@@ -17,5 +19,14 @@ quint16 checksum(const void *buffer, int size)
         sum += *bytes;
     sum = (sum >> 16) + (sum & 0xFFFF);
     sum += sum >> 16;
-    return static_cast<quint16>(~sum & 0xFFFF);
+    return static_cast<std::uint16_t>(~sum & 0xFFFF);
+}
+
+void storeIcmpChecksum(unsigned char *message, int size)
+{
+    message[icmp::icmpChecksumOffset] = 0;
+    message[icmp::icmpChecksumOffset + 1] = 0;
+    // Summed and stored as host-order words, which gives the wire checksum.
+    const std::uint16_t sum = checksum(message, size);
+    std::memcpy(message + icmp::icmpChecksumOffset, &sum, sizeof sum);
 }

@@ -1,9 +1,13 @@
 #ifndef ZENTIRO_CHECKSUM_H
 #define ZENTIRO_CHECKSUM_H
 
-#include <QtGlobal>
+#include <cstdint>
 
 // Internet checksum (RFC 1071) over size bytes, the words read in host order.
-quint16 checksum(const void *buffer, int size);
+// Over a message that carries its own correct checksum it gives 0.
+std::uint16_t checksum(const void *buffer, int size);
+
+// Puts the checksum of an ICMP message into its checksum field.
+void storeIcmpChecksum(unsigned char *message, int size);
 
 #endif // ZENTIRO_CHECKSUM_H

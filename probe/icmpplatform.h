@@ -7,7 +7,7 @@
 
 // The operating system's side of a probe: socket library, ICMP sockets and the
 // high-resolution counter. Free of Qt so the Windows half builds without it.
-// Addresses are IPv4 in network byte order.
+// Addresses are IPv4 in network byte order. One file per system implements it.
 namespace icmp {
 
 // One ICMP socket, opened for one probe and closed when destroyed.
@@ -16,32 +16,40 @@ namespace icmp {
 class Socket
 {
 public:
-    enum class WaitResult { Readable, TimedOut, Failed };
+    // What one receive() gave.
+    struct Received
+    {
+        enum class Status { Datagram, TimedOut, Failed };
+        Status status = Status::Failed;
+        std::size_t length = 0;   // of the datagram in the buffer
+        std::uint32_t source = 0; // the datagram's source
+        // When it arrived, on the platform's counter, as the system noted
+        // it; 0 where it did not.
+        std::int64_t arrival = 0;
+    };
 
     virtual ~Socket() = default;
     Socket(const Socket &) = delete;
     Socket &operator=(const Socket &) = delete;
 
     virtual bool setReceiveTimeout(int milliseconds) = 0;
-    // Keeps everything but datagrams from destination that may answer an echo
-    // request away from this socket, where the system can do that, and drops
-    // whatever was queued before. An ICMP error from destination that the
-    // system reports as a socket error then arrives as the destination
+    // Keeps away from this socket what cannot answer an echo request to
+    // destination carrying identifier, where the system can do that, and
+    // drops whatever was queued before. An ICMP error from destination that
+    // the system reports as a socket error then arrives as the destination
     // unreachable datagram it stands for. False (with lastError()) when the
     // destination cannot be reached this way, e.g. a broadcast address.
-    virtual bool restrictTo(std::uint32_t destination) = 0;
+    virtual bool restrictTo(std::uint32_t destination, std::uint16_t identifier) = 0;
     virtual bool send(const void *data, std::size_t size, std::uint32_t destination) = 0;
-    virtual WaitResult waitReadable(int milliseconds) = 0;
-    // Length of the datagram (more than 0) and its source, or 0 or less on failure.
-    virtual long receive(void *buffer, std::size_t size, std::uint32_t *source) = 0;
-    // When the datagram last received arrived, on the platform's counter, as
-    // the system noted it; 0 where it did not.
-    virtual std::int64_t arrivalTime() const { return 0; }
+    // Waits up to milliseconds for the next datagram that may concern the
+    // probe and reads it into buffer, or says why there is none (Failed
+    // with lastError()).
+    virtual Received receive(void *buffer, std::size_t size, int milliseconds) = 0;
     // Error number of the last failed call on this socket.
     virtual int lastError() const = 0;
     // May be called from another thread while one waits on the socket: ends
-    // that wait at once, and every later wait and receive fails. Where the
-    // system cannot do that, waits end at their time-out as before.
+    // that wait at once, and every later receive fails. Where the system
+    // cannot do that, waits end at their time-out as before.
     virtual void interrupt() {}
 
 protected:

@@ -31,8 +31,15 @@ public:
                                   reinterpret_cast<const char *>(&timeout), sizeof timeout));
     }
 
-    // Winsock has no per-socket ICMP type filter; every datagram is looked at.
-    bool restrictTo(std::uint32_t) override { return true; }
+    // A raw socket with a foreign address receives only the datagrams whose
+    // source is that address; without it every probe of a whole /24 would
+    // see every other probe's reply. Winsock has no identifier filter.
+    bool restrictTo(std::uint32_t destination, std::uint16_t) override
+    {
+        const sockaddr_in address = socketAddress(destination);
+        return check(::connect(handle, reinterpret_cast<const sockaddr *>(&address),
+                               sizeof address));
+    }
 
     bool send(const void *data, std::size_t size, std::uint32_t destination) override
     {
@@ -41,7 +48,49 @@ public:
                               reinterpret_cast<const sockaddr *>(&address), sizeof address));
     }
 
-    WaitResult waitReadable(int milliseconds) override
+    Received receive(void *buffer, std::size_t size, int milliseconds) override
+    {
+        const ULONGLONG deadline = ::GetTickCount64() + ULONGLONG(milliseconds);
+        for (bool first = true;; first = false) {
+            const ULONGLONG now = ::GetTickCount64();
+            if (!first && now >= deadline)
+                return timedOut();
+            const Wait wait = waitReadable(int(deadline > now ? deadline - now : 0));
+            if (wait != Wait::Readable)
+                return wait == Wait::TimedOut ? timedOut() : Received {};
+            sockaddr_in from {};
+            int fromLength = sizeof from;
+            const int result = ::recvfrom(handle, static_cast<char *>(buffer),
+                                          static_cast<int>(size), 0,
+                                          reinterpret_cast<sockaddr *>(&from), &fromLength);
+            if (result == SOCKET_ERROR) {
+                // A datagram larger than the buffer is someone else's; skip it.
+                if (::WSAGetLastError() == WSAEMSGSIZE)
+                    continue;
+                error = ::WSAGetLastError();
+                return {};
+            }
+            Received received;
+            received.status = Received::Status::Datagram;
+            received.length = std::size_t(result);
+            received.source = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
+            return received;
+        }
+    }
+
+    int lastError() const override { return error; }
+
+private:
+    enum class Wait { Readable, TimedOut, Failed };
+
+    static Received timedOut()
+    {
+        Received result;
+        result.status = Received::Status::TimedOut;
+        return result;
+    }
+
+    Wait waitReadable(int milliseconds)
     {
         fd_set readable;
         FD_ZERO(&readable);
@@ -52,28 +101,11 @@ public:
         const int result = ::select(0, &readable, nullptr, nullptr, &timeout);
         if (result == SOCKET_ERROR) {
             error = ::WSAGetLastError();
-            return WaitResult::Failed;
+            return Wait::Failed;
         }
-        return result == 0 ? WaitResult::TimedOut : WaitResult::Readable;
+        return result == 0 ? Wait::TimedOut : Wait::Readable;
     }
 
-    long receive(void *buffer, std::size_t size, std::uint32_t *source) override
-    {
-        sockaddr_in from {};
-        int fromLength = sizeof from;
-        const int result = ::recvfrom(handle, static_cast<char *>(buffer), static_cast<int>(size),
-                                      0, reinterpret_cast<sockaddr *>(&from), &fromLength);
-        if (result == SOCKET_ERROR) {
-            error = ::WSAGetLastError();
-            return -1;
-        }
-        *source = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
-        return result;
-    }
-
-    int lastError() const override { return error; }
-
-private:
     bool check(int result)
     {
         if (result == SOCKET_ERROR) {

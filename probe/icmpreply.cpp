@@ -1,17 +1,46 @@
 #include "probe/icmpreply.h"
 
+#include <cstring>
+
+#include "probe/checksum.h"
+#include "probe/wire.h"
+
 namespace icmp {
 namespace {
 
-constexpr unsigned char echoReply = 0;
-constexpr unsigned char destinationUnreachable = 3;
-
-std::uint16_t littleEndian16(const unsigned char *bytes)
+bool carriesId(const unsigned char *message, EchoRequestId request)
 {
-    return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+    return readLittleEndian16(message + icmpIdentifierOffset) == request.identifier
+        && readLittleEndian16(message + icmpSequenceOffset) == request.sequence;
+}
+
+// An unreachable answers this probe only when it quotes the probe's own
+// request: an ICMP echo request with its identifier and sequence number.
+// Other traffic to the same host (UDP to a closed port, another pinger) draws
+// unreachables too.
+bool quotesRequest(const unsigned char *message, std::size_t length, EchoRequestId request)
+{
+    if (length < icmpHeaderSize + ipv4HeaderSize)
+        return false;
+    const unsigned char *quoted = message + icmpHeaderSize;
+    const std::size_t quotedHeader = ipv4HeaderLength(quoted);
+    if (quotedHeader < ipv4HeaderSize || quoted[ipv4ProtocolOffset] != icmpProtocol
+        || icmpHeaderSize + quotedHeader + icmpHeaderSize > length)
+        return false;
+    const unsigned char *quotedRequest = quoted + quotedHeader;
+    return quotedRequest[icmpTypeOffset] == EchoRequestType && carriesId(quotedRequest, request);
 }
 
 } // namespace
+
+void writeEchoRequest(unsigned char *request, std::size_t size, EchoRequestId id)
+{
+    std::memset(request, 0, size);
+    request[icmpTypeOffset] = EchoRequestType;
+    writeLittleEndian16(request + icmpIdentifierOffset, id.identifier);
+    writeLittleEndian16(request + icmpSequenceOffset, id.sequence);
+    storeIcmpChecksum(request, int(size));
+}
 
 ReplyKind classifyReply(const unsigned char *datagram, std::size_t length, std::uint32_t source,
                         std::uint32_t destination, EchoRequestId request)
@@ -20,16 +49,19 @@ ReplyKind classifyReply(const unsigned char *datagram, std::size_t length, std::
         return ReplyKind::WrongSource;
     if (length == 0)
         return ReplyKind::TooSmall;
-    const std::size_t headerLength = std::size_t(datagram[0] & 0x0F) * 4;
-    if (headerLength + 8 > length)
+    const std::size_t headerLength = ipv4HeaderLength(datagram);
+    if (headerLength + icmpHeaderSize > length)
         return ReplyKind::TooSmall;
     const unsigned char *message = datagram + headerLength;
-    if (message[0] == destinationUnreachable)
-        return ReplyKind::Unreachable;
-    if (message[0] != echoReply)
+    const std::size_t messageLength = length - headerLength;
+    if (checksum(message, int(messageLength)) != 0)
+        return ReplyKind::BadChecksum;
+    if (message[icmpTypeOffset] == DestinationUnreachableType)
+        return quotesRequest(message, messageLength, request) ? ReplyKind::Unreachable
+                                                              : ReplyKind::OtherType;
+    if (message[icmpTypeOffset] != EchoReplyType)
         return ReplyKind::OtherType;
-    if (message[1] != 0 || littleEndian16(message + 4) != request.identifier
-        || littleEndian16(message + 6) != request.sequence)
+    if (message[icmpCodeOffset] != 0 || !carriesId(message, request))
         return ReplyKind::Mismatch;
     return ReplyKind::Match;
 }

@@ -5,10 +5,9 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cstring>
 
-#include "probe/icmpreply.h"
 #include "probe/ipv4text.h"
+#include "targets/targetaddress.h"
 
 namespace {
 constexpr int probeIntervalMs = 1000;
@@ -18,12 +17,37 @@ constexpr int waitSliceMs = 50;
 constexpr int maxDatagrams = 5;
 constexpr int receiveBufferSize = 1024;
 constexpr int requestSize = 32;
-constexpr unsigned char echoRequestType = 8;
+constexpr std::int64_t millisecondsPerSecond = 1000;
 
-void storeLittleEndian16(unsigned char *bytes, quint16 value)
+// Lets stop() wake the probe waiting on a socket: the socket is published
+// for the wait and withdrawn before it is closed.
+class WakeableWait
 {
-    bytes[0] = static_cast<unsigned char>(value & 0xFF);
-    bytes[1] = static_cast<unsigned char>(value >> 8);
+public:
+    WakeableWait(QMutex &mutex, icmp::Socket *&published, icmp::Socket *socket)
+        : mutex(mutex), published(published)
+    {
+        QMutexLocker locker(&mutex);
+        published = socket;
+    }
+    ~WakeableWait()
+    {
+        QMutexLocker locker(&mutex);
+        published = nullptr;
+    }
+    WakeableWait(const WakeableWait &) = delete;
+    WakeableWait &operator=(const WakeableWait &) = delete;
+
+private:
+    QMutex &mutex;
+    icmp::Socket *&published;
+};
+
+icmp::Socket::Received timedOut()
+{
+    icmp::Socket::Received result;
+    result.status = icmp::Socket::Received::Status::TimedOut;
+    return result;
 }
 } // namespace
 
@@ -103,6 +127,12 @@ void PingWorker::finishProbe(int latency)
         emit resultReady(targetIp, latency);
 }
 
+void PingWorker::reportSendFailure(int error)
+{
+    qDebug() << "Sendto failed for" << targetIp << ":" << error;
+    finishProbe(-1);
+}
+
 void PingWorker::doPing()
 {
     if (!running)
@@ -119,117 +149,97 @@ void PingWorker::doPing()
     }
     socket->setReceiveTimeout(receiveTimeoutMs);
 
-    // Base 10 like the address boxes; text that is no address goes nowhere.
-    const QByteArray text = targetIp.toUtf8();
+    // Read exactly as the octet boxes read it; text that is no address goes nowhere.
     std::uint32_t destination = 0;
-    if (!icmp::parseIpv4(text.constData(), std::size_t(text.size()), &destination)) {
-        qDebug() << "Sendto failed for" << targetIp << ":" << platform.invalidArgumentError();
-        finishProbe(-1);
+    if (TargetAddress::check(targetIp, &destination) != TargetAddress::Verdict::Valid) {
+        reportSendFailure(platform.invalidArgumentError());
         return;
     }
-    if (!socket->restrictTo(destination)) {
-        qDebug() << "Sendto failed for" << targetIp << ":" << socket->lastError();
-        finishProbe(-1);
+    const auto identifier = static_cast<std::uint16_t>(reinterpret_cast<quintptr>(this));
+    if (!socket->restrictTo(destination, identifier)) {
+        reportSendFailure(socket->lastError());
         return;
     }
 
+    const icmp::EchoRequestId id { identifier, sequence++ };
     unsigned char request[requestSize];
-    std::memset(request, 0, sizeof request);
-    request[0] = echoRequestType;
-    const icmp::EchoRequestId id { static_cast<std::uint16_t>(reinterpret_cast<quintptr>(this)),
-                                   sequence };
-    ++sequence;
-    storeLittleEndian16(request + 4, id.identifier);
-    storeLittleEndian16(request + 6, id.sequence);
-    // Summed and stored as little-endian words, which gives the wire checksum.
-    const quint16 sum = checksum(request, requestSize);
-    std::memcpy(request + 2, &sum, sizeof sum);
+    icmp::writeEchoRequest(request, sizeof request, id);
 
     const std::int64_t frequency = platform.frequency();
     const std::int64_t start = platform.counter();
     if (!socket->send(request, sizeof request, destination)) {
-        qDebug() << "Sendto failed for" << targetIp << ":" << socket->lastError();
-        finishProbe(-1);
+        reportSendFailure(socket->lastError());
         return;
     }
+    if (const std::optional<int> latency = awaitReply(*socket, destination, id, start, frequency))
+        finishProbe(*latency);
+}
 
-    // Lets stop() wake the wait below; unset again before the socket goes.
-    struct WaitingSocket
-    {
-        PingWorker &worker;
-        WaitingSocket(PingWorker &worker, icmp::Socket *socket) : worker(worker)
-        {
-            QMutexLocker locker(&worker.waitingMutex);
-            worker.waitingSocket = socket;
-        }
-        ~WaitingSocket()
-        {
-            QMutexLocker locker(&worker.waitingMutex);
-            worker.waitingSocket = nullptr;
-        }
-    } waiting(*this, socket.get());
-
-    const std::int64_t timeoutCounts = frequency * receiveTimeoutMs / 1000;
+// Examines up to five datagrams, each awaited for the receive time-out: the
+// latency of the matching reply, -1 when there was none, nothing when the
+// worker was stopped meanwhile.
+std::optional<int> PingWorker::awaitReply(icmp::Socket &socket, std::uint32_t destination,
+                                          icmp::EchoRequestId id, std::int64_t start,
+                                          std::int64_t frequency)
+{
+    const WakeableWait wakeable(waitingMutex, waitingSocket, &socket);
+    const std::int64_t timeoutCounts = frequency * receiveTimeoutMs / millisecondsPerSecond;
     unsigned char buffer[receiveBufferSize];
-    int counted = 0;
-    while (counted < maxDatagrams) {
-        // Wait in slices so that stop() ends the probe without sitting out the time-out.
-        const std::int64_t deadline = platform.counter() + timeoutCounts;
-        bool readable = false;
-        while (!readable) {
-            if (!running)
-                return;
-            const std::int64_t remaining = deadline - platform.counter();
-            if (remaining <= 0) {
-                finishProbe(-1);
-                return;
-            }
-            const std::int64_t remainingMs = (remaining * 1000 + frequency - 1) / frequency;
-            const int slice = int(qMin<std::int64_t>(remainingMs, waitSliceMs));
-            switch (socket->waitReadable(slice)) {
-            case icmp::Socket::WaitResult::Readable:
-                readable = true;
-                break;
-            case icmp::Socket::WaitResult::TimedOut:
-                break;
-            case icmp::Socket::WaitResult::Failed:
-                finishProbe(-1);
-                return;
-            }
-        }
-
-        std::uint32_t source = 0;
-        const long length = socket->receive(buffer, sizeof buffer, &source);
-        if (length <= 0) {
-            finishProbe(-1);
-            return;
-        }
-        switch (icmp::classifyReply(buffer, std::size_t(length), source, destination, id)) {
+    for (int examined = 0; examined < maxDatagrams; ++examined) {
+        const icmp::Socket::Received received =
+            receiveBefore(socket, buffer, platform.counter() + timeoutCounts, frequency);
+        if (!running)
+            return std::nullopt;
+        if (received.status != icmp::Socket::Received::Status::Datagram)
+            return -1;
+        switch (icmp::classifyReply(buffer, received.length, received.source, destination, id)) {
         case icmp::ReplyKind::WrongSource:
             qDebug() << "Received reply from wrong IP for" << targetIp << ":"
-                     << icmp::formatIpv4(source).c_str();
+                     << icmp::formatIpv4(received.source).c_str();
             break;
         case icmp::ReplyKind::TooSmall:
-            qDebug() << "Received packet too small for" << targetIp << ", size:" << length;
+            qDebug() << "Received packet too small for" << targetIp << ", size:"
+                     << qint64(received.length);
             break;
         case icmp::ReplyKind::Unreachable:
-            finishProbe(-1);
-            return;
+            return -1;
+        case icmp::ReplyKind::BadChecksum:
         case icmp::ReplyKind::OtherType:
         case icmp::ReplyKind::Mismatch:
             break;
-        case icmp::ReplyKind::Match: {
-            // The system's note of the reply's arrival, where it gives one
-            // that fits, is the end count the wake-up would only delay.
-            const std::int64_t now = platform.counter();
-            const std::int64_t arrival = socket->arrivalTime();
-            const std::int64_t end = arrival > start && arrival <= now ? arrival : now;
-            const std::int64_t latency = (end - start) * 1000 / frequency;
-            finishProbe(latency < 0 ? -1 : int(latency));
-            return;
+        case icmp::ReplyKind::Match:
+            return latencySince(start, received.arrival, frequency);
         }
-        }
-        ++counted;
     }
-    finishProbe(-1);
+    return -1;
+}
+
+// One receive with the given deadline, waited for in slices so that stop()
+// ends it without sitting out the time-out.
+icmp::Socket::Received PingWorker::receiveBefore(icmp::Socket &socket, unsigned char *buffer,
+                                                 std::int64_t deadline, std::int64_t frequency)
+{
+    for (;;) {
+        if (!running)
+            return {};
+        const std::int64_t remaining = deadline - platform.counter();
+        if (remaining <= 0)
+            return timedOut();
+        const std::int64_t remainingMs =
+            (remaining * millisecondsPerSecond + frequency - 1) / frequency;
+        const int slice = int(qMin<std::int64_t>(remainingMs, waitSliceMs));
+        const icmp::Socket::Received received = socket.receive(buffer, receiveBufferSize, slice);
+        if (received.status != icmp::Socket::Received::Status::TimedOut)
+            return received;
+    }
+}
+
+// The system's note of the reply's arrival, where it gives one that fits, is
+// the end count the wake-up would only delay.
+int PingWorker::latencySince(std::int64_t start, std::int64_t arrival, std::int64_t frequency)
+{
+    const std::int64_t now = platform.counter();
+    const std::int64_t end = arrival > start && arrival <= now ? arrival : now;
+    const std::int64_t latency = (end - start) * millisecondsPerSecond / frequency;
+    return latency < 0 ? -1 : int(latency);
 }

@@ -6,9 +6,12 @@
 #include <QString>
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 
 #include "probe/checksum.h"
 #include "probe/icmpplatform.h"
+#include "probe/icmpreply.h"
 
 class QTimer;
 
@@ -35,6 +38,14 @@ public slots:
 private:
     void doPing();
     void finishProbe(int latency);
+    // The steps of one probe, once the request has left.
+    std::optional<int> awaitReply(icmp::Socket &socket, std::uint32_t destination,
+                                  icmp::EchoRequestId id, std::int64_t start,
+                                  std::int64_t frequency);
+    icmp::Socket::Received receiveBefore(icmp::Socket &socket, unsigned char *buffer,
+                                         std::int64_t deadline, std::int64_t frequency);
+    int latencySince(std::int64_t start, std::int64_t arrival, std::int64_t frequency);
+    void reportSendFailure(int error);
 
     // Lets the test suite reach the sequence number and single probes.
     friend struct PingWorkerTestAccess;

@@ -1,6 +1,7 @@
 // Adding targets singly or by whole /24 network.
 #include "app/mainwindow.h"
 
+#include "targets/targetaddress.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -87,18 +88,15 @@ void MainWindow::on_addTargetButton_clicked()
         + QLatin1Char('.') + ui->targetIPPart3->text() + QLatin1Char('.')
         + ui->targetIPPart4->text();
 
-    const QStringList parts = address.split(QLatin1Char('.'), Qt::KeepEmptyParts);
-    if (parts.size() != 4) {
+    switch (TargetAddress::check(address)) {
+    case TargetAddress::Verdict::WrongPartCount:
         qDebug() << "Invalid IP format:" << address;
         return;
-    }
-    for (const QString &part : parts) {
-        bool ok = false;
-        const int value = part.toInt(&ok, 10);
-        if (!ok || value < 0 || value > 255) {
-            qDebug() << "Invalid IP values:" << address;
-            return;
-        }
+    case TargetAddress::Verdict::BadValue:
+        qDebug() << "Invalid IP values:" << address;
+        return;
+    case TargetAddress::Verdict::Valid:
+        break;
     }
 
     if (placeTargets({address}))

@@ -6,6 +6,7 @@
 #include "probe/checksum.h"
 #include "probe/icmpreply.h"
 #include "probe/ipv4text.h"
+#include "support/icmpdatagrams.h"
 
 using icmp::ReplyKind;
 
@@ -29,6 +30,7 @@ private slots:
     void checksumVectors_data();
     void checksumVectors();
     void checksumVerifiesToZero();
+    void echoRequestLayout();
     void parseDestination_data();
     void parseDestination();
     void formatAddress();
@@ -70,13 +72,24 @@ void TestIcmpCodec::checksumVectors()
 
 void TestIcmpCodec::checksumVerifiesToZero()
 {
-    QByteArray request = QByteArray::fromHex("0800000034127b00") + QByteArray(24, '\0');
-    const quint16 sum = checksum(request.constData(), request.size());
-    std::memcpy(request.data() + 2, &sum, 2);
+    const QByteArray request = IcmpDatagrams::echoRequest(0x1234, 0x7b);
+    QCOMPARE(request.left(2).toHex(), QByteArray("0800"));
+    QCOMPARE(request.mid(4).toHex(), QByteArray("34127b00") + QByteArray(24, '\0').toHex());
     QCOMPARE(checksum(request.constData(), request.size()), quint16(0));
     // A misaligned start reads the same words.
     QByteArray shifted = QByteArray(1, 'x') + request;
     QCOMPARE(checksum(shifted.constData() + 1, request.size()), quint16(0));
+}
+
+void TestIcmpCodec::echoRequestLayout()
+{
+    // What the prober sends: identifier and sequence little-endian, 24 zero
+    // bytes, and the wire checksum.
+    unsigned char request[32];
+    std::memset(request, 0xEE, sizeof request);
+    icmp::writeEchoRequest(request, sizeof request, { 0x1234, 0x7b });
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(request), sizeof request).toHex(),
+             IcmpDatagrams::echoRequest(0x1234, 0x7b).toHex());
 }
 
 void TestIcmpCodec::parseDestination_data()
@@ -130,48 +143,79 @@ void TestIcmpCodec::formatAddress()
 
 void TestIcmpCodec::classifyReply_data()
 {
+    using namespace IcmpDatagrams;
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<quint32>("source");
     QTest::addColumn<ReplyKind>("expected");
 
-    const quint32 target = address(127, 1, 2, 10);
-    const QByteArray ipHeader = QByteArray::fromHex("4500003c00000000400100007f0000017f01020a");
-    // identifier 0x1234 and sequence 7, little-endian as the request stores them
-    const QByteArray reply = QByteArray::fromHex("0000abcd34120700") + QByteArray(24, '\0');
-    auto with = [&](int offset, const char *hex) {
+    const QString local = QStringLiteral("127.0.0.1");
+    const QString target = QStringLiteral("127.1.2.10");
+    const quint32 fromTarget = address(target);
+    const quint32 fromOther = address(QStringLiteral("127.0.0.9"));
+    const QByteArray request = echoRequest(0x1234, 7);
+    const QByteArray sent = datagram(local, target, request);
+    const QByteArray reply = echoReplyTo(request);
+    auto received = [&](const QByteArray &message) { return datagram(target, local, message); };
+    auto changed = [&](int offset, const char *hex) {
         QByteArray message = reply;
         const QByteArray bytes = QByteArray::fromHex(hex);
         message.replace(offset, bytes.size(), bytes);
-        return ipHeader + message;
+        return received(withChecksum(message));
     };
+    QByteArray withOptions = received(reply);
+    withOptions[0] = char(0x46);
+    withOptions.insert(20, QByteArray::fromHex("01010101"));
+    QByteArray damaged = reply;
+    damaged[2] = char(damaged[2] ^ 0x01);
 
-    QTest::newRow("match") << ipHeader + reply << target << ReplyKind::Match;
-    QTest::newRow("match, header with options")
-        << QByteArray::fromHex("4600004000000000400100007f0000017f01020a01010101") + reply
-        << target << ReplyKind::Match;
-    QTest::newRow("match, eight bytes of ICMP only") << ipHeader + reply.left(8) << target
-                                                     << ReplyKind::Match;
-    QTest::newRow("other source, matching otherwise") << ipHeader + reply << address(127, 0, 0, 9)
+    QTest::newRow("match") << received(reply) << fromTarget << ReplyKind::Match;
+    QTest::newRow("match, header with options") << withOptions << fromTarget << ReplyKind::Match;
+    QTest::newRow("match, eight bytes of ICMP only")
+        << received(withChecksum(reply.left(8))) << fromTarget << ReplyKind::Match;
+    QTest::newRow("other source, matching otherwise") << received(reply) << fromOther
                                                       << ReplyKind::WrongSource;
-    QTest::newRow("other source, empty") << QByteArray() << address(127, 0, 0, 9)
-                                         << ReplyKind::WrongSource;
-    QTest::newRow("empty") << QByteArray() << target << ReplyKind::TooSmall;
-    QTest::newRow("one byte") << QByteArray::fromHex("45") << target << ReplyKind::TooSmall;
-    QTest::newRow("seven bytes of ICMP") << ipHeader + reply.left(7) << target
+    QTest::newRow("other source, empty") << QByteArray() << fromOther << ReplyKind::WrongSource;
+    QTest::newRow("empty") << QByteArray() << fromTarget << ReplyKind::TooSmall;
+    QTest::newRow("one byte") << QByteArray::fromHex("45") << fromTarget << ReplyKind::TooSmall;
+    QTest::newRow("seven bytes of ICMP") << received(reply.left(7)) << fromTarget
                                          << ReplyKind::TooSmall;
     QTest::newRow("header length beyond the datagram")
-        << QByteArray::fromHex("4f") + QByteArray(66, '\0') << target << ReplyKind::TooSmall;
-    QTest::newRow("header length zero, eight bytes") << QByteArray::fromHex("4000000000000000")
-                                                     << target << ReplyKind::OtherType;
-    QTest::newRow("destination unreachable") << with(0, "0301") << target
-                                             << ReplyKind::Unreachable;
-    QTest::newRow("echo request") << with(0, "08") << target << ReplyKind::OtherType;
-    QTest::newRow("time exceeded") << with(0, "0b") << target << ReplyKind::OtherType;
-    QTest::newRow("another code") << with(1, "01") << target << ReplyKind::Mismatch;
-    QTest::newRow("another identifier") << with(4, "3512") << target << ReplyKind::Mismatch;
-    QTest::newRow("identifier in network order") << with(4, "1234") << target
+        << QByteArray::fromHex("4f") + QByteArray(66, '\0') << fromTarget << ReplyKind::TooSmall;
+    QTest::newRow("header length zero, eight bytes")
+        << withChecksum(QByteArray::fromHex("4000000000000000")) << fromTarget
+        << ReplyKind::OtherType;
+    QTest::newRow("damaged checksum") << received(damaged) << fromTarget << ReplyKind::BadChecksum;
+    QTest::newRow("damaged data") << received(reply.left(31) + "x") << fromTarget
+                                  << ReplyKind::BadChecksum;
+    QTest::newRow("cut short by the buffer")
+        << received(message(0, 0, 0x1234, 7, QByteArray(24, '\0') + "more")).left(52)
+        << fromTarget << ReplyKind::BadChecksum;
+    QTest::newRow("unreachable about this request")
+        << received(unreachableAbout(sent)) << fromTarget << ReplyKind::Unreachable;
+    QTest::newRow("port unreachable about this request")
+        << received(unreachableAbout(sent, 3)) << fromTarget << ReplyKind::Unreachable;
+    QTest::newRow("unreachable about UDP to a closed port")
+        << received(unreachableAbout(udpDatagram(local, target), 3)) << fromTarget
+        << ReplyKind::OtherType;
+    QTest::newRow("unreachable about another identifier")
+        << received(unreachableAbout(datagram(local, target, echoRequest(0x1235, 7))))
+        << fromTarget << ReplyKind::OtherType;
+    QTest::newRow("unreachable about an older sequence number")
+        << received(unreachableAbout(datagram(local, target, echoRequest(0x1234, 6))))
+        << fromTarget << ReplyKind::OtherType;
+    QTest::newRow("unreachable with a zero-filled quote")
+        << received(message(3, 1, 0, 0, QByteArray(28, '\0'))) << fromTarget
+        << ReplyKind::OtherType;
+    QTest::newRow("unreachable with a quote cut short")
+        << received(message(3, 1, 0, 0, sent.left(24))) << fromTarget << ReplyKind::OtherType;
+    QTest::newRow("echo request") << received(request) << fromTarget << ReplyKind::OtherType;
+    QTest::newRow("time exceeded") << changed(0, "0b") << fromTarget << ReplyKind::OtherType;
+    QTest::newRow("another code") << changed(1, "01") << fromTarget << ReplyKind::Mismatch;
+    QTest::newRow("another identifier") << changed(4, "3512") << fromTarget << ReplyKind::Mismatch;
+    QTest::newRow("identifier in network order") << changed(4, "1234") << fromTarget
                                                  << ReplyKind::Mismatch;
-    QTest::newRow("older sequence number") << with(6, "0600") << target << ReplyKind::Mismatch;
+    QTest::newRow("older sequence number") << changed(6, "0600") << fromTarget
+                                           << ReplyKind::Mismatch;
 }
 
 void TestIcmpCodec::classifyReply()

@@ -10,6 +10,7 @@
 
 #include "probe/checksum.h"
 #include "probe/icmpplatform.h"
+#include "probe/icmpreply.h"
 #include "probe/ipv4text.h"
 #include "probe/pingworker.h"
 #include "support/echoresponder.h"
@@ -179,11 +180,6 @@ void TestPingWorker::endsBeforeTimeout_data()
     portUnreachable.unreachableCode = 3;
     QTest::newRow("port unreachable from the target") << portUnreachable;
 
-    Behaviour identifier;
-    identifier.wrongIdentifier = 5;
-    identifier.delayMs = 1500;
-    QTest::newRow("five with another identifier") << identifier;
-
     Behaviour sequence;
     sequence.wrongSequence = 5;
     sequence.delayMs = 1500;
@@ -196,8 +192,8 @@ void TestPingWorker::endsBeforeTimeout_data()
 
     Behaviour mixed;
     mixed.staleDuplicate = true;
-    mixed.wrongIdentifier = 2;
-    mixed.wrongSequence = 1;
+    mixed.wrongIdentifier = 2; // never reach the probe's socket, so not among the five
+    mixed.wrongSequence = 3;
     mixed.wrongCode = 1;
     mixed.delayMs = 1500;
     QTest::newRow("five mixed, an older sequence number among them") << mixed;
@@ -253,6 +249,22 @@ void TestPingWorker::ignoredDatagrams_data()
     Behaviour tooShort;
     tooShort.tooShort = 6;
     QTest::newRow("too short from the target") << tooShort;
+
+    // Another pinger's replies are kept away by the kernel; they would use
+    // up the five datagrams otherwise.
+    Behaviour otherPinger;
+    otherPinger.wrongIdentifier = 40;
+    QTest::newRow("many replies with another identifier") << otherPinger;
+
+    Behaviour forged;
+    forged.badChecksum = 1;
+    QTest::newRow("a forged reply with a bad checksum first") << forged;
+
+    // Unreachables about UDP to a closed port and about another pinger's
+    // request say nothing about this probe.
+    Behaviour foreign;
+    foreign.foreignUnreachable = 4;
+    QTest::newRow("unreachables from the target about other traffic") << foreign;
 }
 
 void TestPingWorker::ignoredDatagrams()
@@ -278,8 +290,13 @@ void TestPingWorker::destination_data()
 
     QTest::newRow("leading zeros are decimal")
         << "127.001.002.010" << "127.1.2.10" << QStringList();
+    // Whatever the octet boxes accept is probed at the address meant.
+    QTest::newRow("plus sign") << "127.1.2.+10" << "127.1.2.10" << QStringList();
+    QTest::newRow("minus zero and spaces") << " 127.-0.2 . 10" << "127.0.2.10" << QStringList();
     QTest::newRow("three parts") << "127.1.2" << QString()
                                  << QStringList { R"(Sendto failed for "127.1.2" : 22)" };
+    QTest::newRow("part above 255") << "127.1.2.266" << QString()
+                                    << QStringList { R"(Sendto failed for "127.1.2.266" : 22)" };
     QTest::newRow("letters") << "127.1.2.x" << QString()
                              << QStringList { R"(Sendto failed for "127.1.2.x" : 22)" };
     QTest::newRow("empty") << "" << QString() << QStringList { R"(Sendto failed for "" : 22)" };
@@ -376,21 +393,21 @@ void TestPingWorker::kernelNotesArrival()
     QVERIFY2(socket, qPrintable(QString::number(error)));
     std::uint32_t destination = 0;
     QVERIFY(icmp::parseIpv4("127.1.2.10", 10, &destination));
-    QVERIFY(socket->restrictTo(destination));
+    const icmp::EchoRequestId id { 0x4321, 1 };
+    QVERIFY(socket->restrictTo(destination, id.identifier));
 
-    unsigned char request[32] = {8};
-    const quint16 sum = checksum(request, sizeof request);
-    std::memcpy(request + 2, &sum, sizeof sum);
+    unsigned char request[32];
+    icmp::writeEchoRequest(request, sizeof request, id);
     const std::int64_t sent = platform.counter();
     QVERIFY(socket->send(request, sizeof request, destination));
-    QCOMPARE(socket->waitReadable(5000), icmp::Socket::WaitResult::Readable);
-    QTest::qSleep(50);
+    // The reply arrives after 20 ms and waits to be read.
+    QTest::qSleep(100);
     unsigned char buffer[1024];
-    std::uint32_t source = 0;
-    QVERIFY(socket->receive(buffer, sizeof buffer, &source) > 0);
+    const icmp::Socket::Received reply = socket->receive(buffer, sizeof buffer, 5000);
     const std::int64_t received = platform.counter();
+    QCOMPARE(reply.status, icmp::Socket::Received::Status::Datagram);
 
-    const std::int64_t arrival = socket->arrivalTime();
+    const std::int64_t arrival = reply.arrival;
     QVERIFY2(arrival >= sent + 20 * 1000000 && arrival < received - 40 * 1000000,
              qPrintable(QStringLiteral("%1 %2 %3").arg(sent).arg(arrival).arg(received)));
 }
@@ -406,8 +423,10 @@ void TestPingWorker::interruptEndsWait()
     QVERIFY2(socket, qPrintable(QString::number(error)));
     std::uint32_t destination = 0;
     QVERIFY(icmp::parseIpv4("127.1.2.10", 10, &destination));
-    QVERIFY(socket->restrictTo(destination));
-    unsigned char request[32] = {8};
+    const icmp::EchoRequestId id { 0x4321, 1 };
+    QVERIFY(socket->restrictTo(destination, id.identifier));
+    unsigned char request[32];
+    icmp::writeEchoRequest(request, sizeof request, id);
     QVERIFY(socket->send(request, sizeof request, destination));
 
     std::thread stopper([&socket] {
@@ -415,13 +434,12 @@ void TestPingWorker::interruptEndsWait()
         socket->interrupt();
     });
     // One wait far longer than the test: it ends through the interruption.
-    const icmp::Socket::WaitResult result = socket->waitReadable(60000);
-    stopper.join();
-    QCOMPARE(result, icmp::Socket::WaitResult::Failed);
-    QCOMPARE(socket->waitReadable(0), icmp::Socket::WaitResult::Failed);
     unsigned char buffer[64];
-    std::uint32_t source = 0;
-    QVERIFY(socket->receive(buffer, sizeof buffer, &source) <= 0);
+    const icmp::Socket::Received result = socket->receive(buffer, sizeof buffer, 60000);
+    stopper.join();
+    QCOMPARE(result.status, icmp::Socket::Received::Status::Failed);
+    QCOMPARE(socket->receive(buffer, sizeof buffer, 0).status,
+             icmp::Socket::Received::Status::Failed);
 }
 
 QTEST_GUILESS_MAIN(TestPingWorker)

@@ -4,6 +4,7 @@
 
 #include "probe/pingworker.h"
 #include "support/fakeicmpplatform.h"
+#include "support/icmpdatagrams.h"
 #include "support/messagecapture.h"
 #include "support/workerthread.h"
 
@@ -19,6 +20,20 @@ FakeIcmpPlatform::Arrival reply(qint64 afterNs)
 FakeIcmpPlatform::Arrival fromOther(qint64 afterNs)
 {
     return { afterNs, QStringLiteral("127.0.0.9"), &FakeIcmpPlatform::echoReply };
+}
+
+// The IPv4 datagram that carried a request, for quotes.
+QByteArray requestDatagram(const QByteArray &request)
+{
+    return IcmpDatagrams::datagram(QStringLiteral("127.0.0.1"), QStringLiteral("127.1.2.10"), request);
+}
+
+// A message from the target built from the request that was sent.
+FakeIcmpPlatform::Arrival aboutRequest(qint64 afterNs, QByteArray (*build)(const QByteArray &))
+{
+    return { afterNs, target, [build](const QByteArray &request) {
+                return IcmpDatagrams::datagram(target, QStringLiteral("127.0.0.1"), build(request));
+            } };
 }
 
 FakeIcmpPlatform::Arrival raw(qint64 afterNs, const QByteArray &datagram)
@@ -156,7 +171,7 @@ void TestPingWorkerSubstitute::datagrams_data()
     QTest::addColumn<QStringList>("lines");
 
     const QString wrongSource = R"(Received reply from wrong IP for "127.1.2.10" : 127.0.0.9)";
-    const QByteArray header = QByteArray::fromHex("4500003c00000000400100007f0000017f01020a");
+    const QByteArray header = IcmpDatagrams::datagram(target, QStringLiteral("127.0.0.1"), QByteArray());
 
     QTest::newRow("reply within a millisecond") << QList<FakeIcmpPlatform::Arrival> { reply(900000) }
                                                 << 0 << QStringList();
@@ -184,16 +199,33 @@ void TestPingWorkerSubstitute::datagrams_data()
         << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, QByteArray::fromHex("4f") + QByteArray(39, '\0')),
                                               reply(2 * ms) }
         << 2 << QStringList { R"(Received packet too small for "127.1.2.10" , size: 40)" };
-    QTest::newRow("unreachable from the target")
-        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray::fromHex("0301") + QByteArray(34, '\0')),
+    QTest::newRow("unreachable from the target about this request")
+        << QList<FakeIcmpPlatform::Arrival> { aboutRequest(1 * ms, [](const QByteArray &request) {
+                                                  return IcmpDatagrams::unreachableAbout(
+                                                      requestDatagram(request));
+                                              }),
                                               reply(2 * ms) }
         << -1 << QStringList();
+    // An unreachable whose quote is not this probe's request is some other
+    // traffic's: counted like any other message, no answer.
+    QTest::newRow("unreachable from the target with a zero-filled quote")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + IcmpDatagrams::message(3, 1, 0, 0, QByteArray(28, '\0'))),
+                                              reply(2 * ms) }
+        << 2 << QStringList();
+    QTest::newRow("a bad checksum first, then the reply")
+        << QList<FakeIcmpPlatform::Arrival> { aboutRequest(1 * ms, [](const QByteArray &request) {
+                                                  QByteArray forged = IcmpDatagrams::echoReplyTo(request);
+                                                  forged[2] = char(forged[2] ^ 0x5A);
+                                                  return forged;
+                                              }),
+                                              reply(2 * ms) }
+        << 2 << QStringList();
     QTest::newRow("five of another type or mismatched")
-        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray::fromHex("0b00") + QByteArray(6, '\0')),
-                                              raw(1 * ms, header + QByteArray::fromHex("0800") + QByteArray(6, '\0')),
-                                              raw(1 * ms, header + QByteArray::fromHex("0d00") + QByteArray(6, '\0')),
-                                              raw(1 * ms, header + QByteArray::fromHex("0500") + QByteArray(6, '\0')),
-                                              raw(1 * ms, header + QByteArray::fromHex("0000") + QByteArray(6, '\0')),
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + IcmpDatagrams::message(11, 0, 0, 0)),
+                                              raw(1 * ms, header + IcmpDatagrams::message(8, 0, 0, 0)),
+                                              raw(1 * ms, header + IcmpDatagrams::message(13, 0, 0, 0)),
+                                              raw(1 * ms, header + IcmpDatagrams::message(5, 0, 0, 0)),
+                                              raw(1 * ms, header + IcmpDatagrams::message(0, 0, 0, 0)),
                                               reply(2 * ms) }
         << -1 << QStringList();
     QTest::newRow("datagram longer than the receive buffer")

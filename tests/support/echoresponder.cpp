@@ -12,7 +12,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "platform/eintr.h"
 #include "probe/checksum.h"
+#include "probe/wire.h"
 
 namespace {
 
@@ -38,24 +40,54 @@ bool isLoopback(std::uint32_t address)
     return (ntohl(address) >> 24) == 127;
 }
 
+unsigned char *bytes(QByteArray &message)
+{
+    return reinterpret_cast<unsigned char *>(message.data());
+}
+
 void putChecksum(QByteArray &message)
 {
-    message[2] = 0;
-    message[3] = 0;
-    const quint16 sum = checksum(message.constData(), message.size());
-    std::memcpy(message.data() + 2, &sum, sizeof sum);
+    storeIcmpChecksum(bytes(message), message.size());
 }
 
 // Little-endian 16-bit field, the way the prober stores identifier and sequence.
-quint16 field16(const QByteArray &message, int offset)
+quint16 field16(QByteArray &message, std::size_t offset)
 {
-    return quint16(quint8(message[offset]) | (quint8(message[offset + 1]) << 8));
+    return icmp::readLittleEndian16(bytes(message) + offset);
 }
 
-void setField16(QByteArray &message, int offset, quint16 value)
+void setField16(QByteArray &message, std::size_t offset, quint16 value)
 {
-    message[offset] = char(value & 0xFF);
-    message[offset + 1] = char(value >> 8);
+    icmp::writeLittleEndian16(bytes(message) + offset, value);
+}
+
+// A destination unreachable quoting an IPv4 header and the first 8 bytes of
+// what it carried.
+QByteArray unreachableQuoting(int code, const QByteArray &quoted)
+{
+    QByteArray message(int(icmp::icmpHeaderSize), '\0');
+    message[int(icmp::icmpTypeOffset)] = char(ICMP_DEST_UNREACH);
+    message[int(icmp::icmpCodeOffset)] = char(code);
+    message += quoted;
+    putChecksum(message);
+    return message;
+}
+
+// Traffic of someone else's from requester to target, as a quote: a UDP
+// datagram to a closed port, or an echo request with another identifier.
+QByteArray foreignQuote(int index, const QByteArray &requestHeader, QByteArray request)
+{
+    constexpr char udpProtocol = 17;
+    QByteArray header = requestHeader;
+    if (index % 2 == 0) {
+        header[int(icmp::ipv4ProtocolOffset)] = udpProtocol;
+        // Ports 40000 and 33434, 16 bytes, no checksum.
+        return header + QByteArray::fromHex("9c40829a00100000");
+    }
+    setField16(request, icmp::icmpIdentifierOffset,
+               quint16(field16(request, icmp::icmpIdentifierOffset) + 1));
+    putChecksum(request);
+    return header + request.left(int(icmp::icmpHeaderSize));
 }
 
 QString errnoText(const char *what)
@@ -133,8 +165,7 @@ void EchoResponder::stop()
 {
     if (thread.joinable()) {
         const std::uint64_t one = 1;
-        while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-        }
+        retryOnEintr([&] { return write(wakeFd, &one, sizeof one); });
         thread.join();
     }
     for (int *fd : { &receiveSocket, &sendSocket, &wakeFd }) {
@@ -214,12 +245,10 @@ void EchoResponder::run()
             continue;
         // Take everything queued so a burst is answered in one go.
         for (;;) {
-            const ssize_t length = recv(receiveSocket, datagram, sizeof datagram, MSG_DONTWAIT);
-            if (length < 0) {
-                if (errno == EINTR)
-                    continue;
+            const ssize_t length = retryOnEintr(
+                [&] { return recv(receiveSocket, datagram, sizeof datagram, MSG_DONTWAIT); });
+            if (length < 0)
                 break;
-            }
             handleRequest(datagram, std::size_t(length));
         }
     }
@@ -263,12 +292,14 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
         putChecksum(message);
         schedule(now, target, requester, message);
     };
+    constexpr std::size_t identifierOffset = icmp::icmpIdentifierOffset;
+    constexpr std::size_t sequenceOffset = icmp::icmpSequenceOffset;
     if (behaviour.staleDuplicate)
-        variant([](QByteArray &m) { setField16(m, 6, quint16(field16(m, 6) - 1)); });
+        variant([](QByteArray &m) { setField16(m, sequenceOffset, quint16(field16(m, sequenceOffset) - 1)); });
     for (int i = 0; i < behaviour.wrongIdentifier; ++i)
-        variant([i](QByteArray &m) { setField16(m, 4, quint16(field16(m, 4) + 1 + i)); });
+        variant([i](QByteArray &m) { setField16(m, identifierOffset, quint16(field16(m, identifierOffset) + 1 + i)); });
     for (int i = 0; i < behaviour.wrongSequence; ++i)
-        variant([i](QByteArray &m) { setField16(m, 6, quint16(field16(m, 6) + 1000 + i)); });
+        variant([i](QByteArray &m) { setField16(m, sequenceOffset, quint16(field16(m, sequenceOffset) + 1000 + i)); });
     for (int i = 0; i < behaviour.wrongCode; ++i)
         variant([](QByteArray &m) { m[1] = 1; });
     for (int i = 0; i < behaviour.tooShort; ++i)
@@ -276,16 +307,19 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
     const std::uint32_t other = addressOf(behaviour.otherSource);
     for (int i = 0; i < behaviour.fromOthers; ++i)
         schedule(now, other, requester, reply);
-    if (behaviour.unreachable != Unreachable::None) {
-        // Quoting the request's header and first 8 bytes.
-        QByteArray message(8, '\0');
-        message[0] = char(ICMP_DEST_UNREACH);
-        message[1] = char(behaviour.unreachableCode);
-        message.append(reinterpret_cast<const char *>(datagram), int(headerLength + 8));
-        putChecksum(message);
-        schedule(now, behaviour.unreachable == Unreachable::FromTarget ? target : other, requester,
-                 message);
+    const QByteArray requestHeader(reinterpret_cast<const char *>(datagram), int(headerLength));
+    for (int i = 0; i < behaviour.badChecksum; ++i) {
+        QByteArray damaged = reply;
+        damaged[int(icmp::icmpChecksumOffset)] = char(damaged[int(icmp::icmpChecksumOffset)] ^ 0x5A);
+        schedule(now, target, requester, damaged);
     }
+    for (int i = 0; i < behaviour.foreignUnreachable; ++i)
+        schedule(now, target, requester,
+                 unreachableQuoting(ICMP_PORT_UNREACH, foreignQuote(i, requestHeader, request)));
+    if (behaviour.unreachable != Unreachable::None)
+        schedule(now, behaviour.unreachable == Unreachable::FromTarget ? target : other, requester,
+                 unreachableQuoting(behaviour.unreachableCode,
+                                    requestHeader + request.left(int(icmp::icmpHeaderSize))));
     if (behaviour.reply)
         schedule(now + std::int64_t(behaviour.delayMs) * 1000000, target, requester, reply);
 }
@@ -302,26 +336,19 @@ void EchoResponder::sendDatagram(std::uint32_t source, std::uint32_t destination
 {
     if (!isLoopback(destination))
         return;
-    QByteArray datagram(20, '\0');
-    const quint16 totalLength = htons(quint16(20 + message.size()));
-    datagram[0] = char(0x45);
-    std::memcpy(datagram.data() + 2, &totalLength, 2);
-    datagram[8] = 64;
-    datagram[9] = char(IPPROTO_ICMP);
-    std::memcpy(datagram.data() + 12, &source, 4);
-    std::memcpy(datagram.data() + 16, &destination, 4);
-    const quint16 headerSum = checksum(datagram.constData(), 20);
+    QByteArray datagram(int(icmp::ipv4HeaderSize), '\0');
+    icmp::writeIpv4Header(bytes(datagram), std::size_t(message.size()), source, destination);
+    const quint16 headerSum = checksum(datagram.constData(), datagram.size());
     std::memcpy(datagram.data() + 10, &headerSum, 2);
     datagram.append(message);
 
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = destination;
-    ssize_t sent;
-    do {
-        sent = sendto(sendSocket, datagram.constData(), size_t(datagram.size()), 0,
+    const ssize_t sent = retryOnEintr([&] {
+        return sendto(sendSocket, datagram.constData(), size_t(datagram.size()), 0,
                       reinterpret_cast<const sockaddr *>(&address), sizeof address);
-    } while (sent < 0 && errno == EINTR);
+    });
     if (sent < 0)
         qWarning("EchoResponder: sendto failed: %s", strerror(errno));
 }

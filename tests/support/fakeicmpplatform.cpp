@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "probe/checksum.h"
-#include "probe/ipv4text.h"
+#include "support/icmpdatagrams.h"
 
 class FakeIcmpPlatform::FakeSocket : public icmp::Socket
 {
@@ -20,7 +19,7 @@ public:
 
     bool setReceiveTimeout(int) override { return true; }
 
-    bool restrictTo(std::uint32_t) override
+    bool restrictTo(std::uint32_t, std::uint16_t) override
     {
         error = platform.restrictError;
         return error == 0;
@@ -37,11 +36,9 @@ public:
         platform.requests.append(request);
         if (platform.requests.size() == 1) {
             for (const Arrival &arrival : platform.script) {
-                const QByteArray source = arrival.source.toLatin1();
-                std::uint32_t address = 0;
-                icmp::parseIpv4(source.constData(), std::size_t(source.size()), &address);
-                platform.pending.append(
-                    { platform.clock + arrival.afterNs, address, arrival.datagram(request) });
+                platform.pending.append({ platform.clock + arrival.afterNs,
+                                          IcmpDatagrams::address(arrival.source),
+                                          arrival.datagram(request) });
             }
             std::stable_sort(platform.pending.begin(), platform.pending.end(),
                              [](const Pending &a, const Pending &b) { return a.at < b.at; });
@@ -49,47 +46,37 @@ public:
         return true;
     }
 
-    WaitResult waitReadable(int milliseconds) override
+    Received receive(void *buffer, std::size_t size, int milliseconds) override
     {
         QMutexLocker locker(&platform.mutex);
         const qint64 until = platform.clock + qint64(milliseconds) * 1000000;
-        if (!platform.pending.isEmpty() && platform.pending.first().at <= until) {
-            platform.clock = qMax(platform.clock, platform.pending.first().at) + platform.wakeUpDelayNs;
-            return WaitResult::Readable;
+        Received received;
+        if (platform.pending.isEmpty() || platform.pending.first().at > until) {
+            platform.clock = until;
+            received.status = Received::Status::TimedOut;
+            return received;
         }
-        platform.clock = until;
-        return WaitResult::TimedOut;
-    }
-
-    long receive(void *buffer, std::size_t size, std::uint32_t *source) override
-    {
-        QMutexLocker locker(&platform.mutex);
         const Pending next = platform.pending.takeFirst();
-        const std::size_t length = std::min(size, std::size_t(next.datagram.size()));
-        std::memcpy(buffer, next.datagram.constData(), length);
-        *source = next.source;
-        arrival = platform.noteArrivals ? next.at : 0;
-        return long(length);
+        platform.clock = qMax(platform.clock, next.at) + platform.wakeUpDelayNs;
+        received.status = Received::Status::Datagram;
+        received.length = std::min(size, std::size_t(next.datagram.size()));
+        std::memcpy(buffer, next.datagram.constData(), received.length);
+        received.source = next.source;
+        received.arrival = platform.noteArrivals ? next.at : 0;
+        return received;
     }
 
     int lastError() const override { return error; }
-    std::int64_t arrivalTime() const override { return arrival; }
 
 private:
     FakeIcmpPlatform &platform;
     int error = 0;
-    std::int64_t arrival = 0;
 };
 
 QByteArray FakeIcmpPlatform::echoReply(const QByteArray &request)
 {
-    QByteArray reply = request;
-    reply[0] = 0;
-    reply[2] = 0;
-    reply[3] = 0;
-    const quint16 sum = checksum(reply.constData(), reply.size());
-    std::memcpy(reply.data() + 2, &sum, 2);
-    return QByteArray::fromHex("4500003c00000000400100007f0000017f01020a") + reply;
+    return IcmpDatagrams::datagram(QStringLiteral("127.1.2.10"), QStringLiteral("127.0.0.1"),
+                                   IcmpDatagrams::echoReplyTo(request));
 }
 
 int FakeIcmpPlatform::startups() const

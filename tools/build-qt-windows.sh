@@ -1,0 +1,72 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Builds Qt 5.15 qtbase for x86-64 Windows with Debian's mingw-w64 cross
+# compiler, from Debian's own source package, into a cache outside the
+# repository. A finished build is reused: the second call returns at once.
+#
+#   sh tools/build-qt-windows.sh        prints the prefix on its last line
+#
+# ZENTIRO_CACHE (default /var/cache/zentiro) chooses where the cache lives.
+set -eu
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache=${ZENTIRO_CACHE:-/var/cache/zentiro}
+prefix="$cache/qt5-win64"
+stamp="$prefix/.zentiro-complete"
+jobs=$(nproc 2>/dev/null || echo 2)
+
+if [ -f "$stamp" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+sh "$root/tools/setup.sh" packages dpkg-dev g++ make perl python3 \
+    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+
+# Debian's source of the same suite the binaries come from.
+sources=/etc/apt/sources.list.d/zentiro-deb-src.sources
+if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q Sources; then
+    if [ ! -f "$sources" ]; then
+        suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+        cat >"$sources" <<SOURCES
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+    fi
+    apt-get update -qq
+fi
+
+work="$cache/qt5-win64-build"
+rm -rf "$work"
+mkdir -p "$work"
+cd "$work"
+apt-get source -qq qtbase-opensource-src >/dev/null
+src=$(find . -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
+[ -n "$src" ] || { echo "build-qt-windows: no qtbase source" >&2; exit 1; }
+mkdir build
+cd build
+
+# Debian's source leaves out the bundled wintab.h, so no tablet events.
+"../$src/configure" -prefix "$prefix" \
+    -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
+    -release -shared -opensource -confirm-license \
+    -nomake examples -nomake tests -no-dbus -no-icu -no-opengl \
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
+    -no-sql-sqlite -no-sql-odbc -no-feature-tabletevent >configure.log 2>&1 \
+    || { tail -n 40 configure.log >&2; exit 1; }
+make -j"$jobs" >make.log 2>&1 || { tail -n 60 make.log >&2; exit 1; }
+make install >install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; }
+
+# The posix-threads compiler's runtime, beside Qt's DLLs, for packaging.
+for dll in libgcc_s_seh-1.dll libstdc++-6.dll; do
+    cp "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$prefix/bin/"
+done
+cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$prefix/bin/"
+
+cd /
+rm -rf "$work"
+touch "$stamp"
+echo "$prefix"
