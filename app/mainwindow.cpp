@@ -1,5 +1,7 @@
 #include "app/mainwindow.h"
 
+#include "targets/addresseditdelegate.h"
+#include "targets/readonlycelldelegate.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -9,6 +11,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new MainWindowForm)
     , bufferSize(1)
+    , workerThreadStarter(&MainWindow::startWorkerThread)
 {
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Zentiro"));
@@ -27,6 +30,12 @@ MainWindow::MainWindow(QWidget *parent)
     const int widths[] = {340, 170, 85, 85, 85, 85};
     for (int column = 0; column < 6; ++column)
         table->setColumnWidth(column, widths[column]);
+
+    // An edited address is a new target; the latency cell is the program's alone.
+    auto *addressEditor = new AddressEditDelegate(table);
+    connect(addressEditor, &AddressEditDelegate::addressEdited, this, &MainWindow::onAddressEdited);
+    table->setItemDelegateForColumn(0, addressEditor);
+    table->setItemDelegateForColumn(1, new ReadOnlyCellDelegate(table));
 
     loadNetworkInterfaces();
 

@@ -14,6 +14,7 @@ class MainWindow;
 using MainWindowForm = Ui::MainWindow;
 
 class PingWorker;
+class QThread;
 
 class MainWindow : public QMainWindow
 {
@@ -48,6 +49,14 @@ private:
     void onRowButtonClicked(int column);
     // Adds or promotes addresses in the table; true if a row was appended or moved.
     bool placeTargets(const QStringList &addresses);
+    // A row whose address the user edited shows no latency until it is probed.
+    void onAddressEdited(int row);
+    // Starting probing, row by row; a row whose worker can't start shows
+    // "Timeout" at once.
+    void startWorkers();
+    bool startWorker(const QString &address);
+    void reportUnstartedWorker(int row, const QString &address);
+    static bool startWorkerThread(QThread *thread);
 
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;
@@ -58,6 +67,8 @@ private:
     QMutex workersMutex;
     QMap<QString, QList<int>> latencyBuffers;
     int bufferSize;
+    // Starts a worker's thread; false where the system would not create it.
+    bool (*workerThreadStarter)(QThread *thread);
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

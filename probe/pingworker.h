@@ -28,6 +28,10 @@ public:
 
     const QString targetIp;
 
+    // Stack for a worker's thread: a probe needs a few kilobytes, the default
+    // 8 MB would cost 2 GB of address space for a /24.
+    static constexpr unsigned threadStackSize = 256 * 1024;
+
 signals:
     void resultReady(QString ip, int latency);
 

@@ -1,11 +1,20 @@
 // Starting and stopping the probes: one PingWorker on a thread of its own per row.
 #include "app/mainwindow.h"
+#include "platform/processlimits.h"
 #include "probe/pingworker.h"
 
 #include "ui_mainwindow.h"
 
+#include <QDebug>
 #include <QMutexLocker>
 #include <QThread>
+
+namespace {
+// A worker's thread holds its event loop's wake-up descriptor, its probe a socket.
+constexpr int descriptorsPerWorker = 2;
+// Kept for the window and the toolkit.
+constexpr int descriptorReserve = 32;
+} // namespace
 
 void MainWindow::on_startPingButton_clicked()
 {
@@ -16,23 +25,54 @@ void MainWindow::on_startPingButton_clicked()
     QMutexLocker locker(&workersMutex);
     disposeWorkers(workers);
     workers.clear();
-
-    if (start) {
-        QTableWidget *table = ui->pingResultArea;
-        for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem *item = table->item(row, 0);
-            auto *worker = new PingWorker(item ? item->text() : QString());
-            auto *thread = new QThread(this);
-            worker->moveToThread(thread);
-            connect(thread, &QThread::started, worker, &PingWorker::startPing);
-            connect(worker, &PingWorker::resultReady, this, &MainWindow::onPingResult);
-            connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-            workers.append(worker);
-            thread->start();
-        }
-    }
-
+    if (start)
+        startWorkers();
     updateTableButtons();
+}
+
+void MainWindow::startWorkers()
+{
+    QTableWidget *table = ui->pingResultArea;
+    // Running out of descriptors would abort the process in the toolkit.
+    int room = (ProcessLimits::descriptorsAvailable() - descriptorReserve) / descriptorsPerWorker;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QTableWidgetItem *item = table->item(row, 0);
+        const QString address = item ? item->text() : QString();
+        if (room-- <= 0 || !startWorker(address))
+            reportUnstartedWorker(row, address);
+    }
+}
+
+bool MainWindow::startWorker(const QString &address)
+{
+    auto *worker = new PingWorker(address);
+    auto *thread = new QThread(this);
+    thread->setStackSize(PingWorker::threadStackSize);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &PingWorker::startPing);
+    connect(worker, &PingWorker::resultReady, this, &MainWindow::onPingResult);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (!workerThreadStarter(thread)) {
+        // Neither ever ran: nothing of them lives on another thread.
+        delete worker;
+        delete thread;
+        return false;
+    }
+    workers.append(worker);
+    return true;
+}
+
+bool MainWindow::startWorkerThread(QThread *thread)
+{
+    thread->start();
+    // A thread the system would not create is neither running nor finished.
+    return thread->isRunning() || thread->isFinished();
+}
+
+void MainWindow::reportUnstartedWorker(int row, const QString &address)
+{
+    ui->pingResultArea->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Timeout")));
+    qDebug() << "Thread creation failed for" << address;
 }
 
 void MainWindow::disposeWorker(PingWorker *worker)

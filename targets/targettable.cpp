@@ -110,3 +110,8 @@ void MainWindow::on_deleteAllTargetButton_clicked()
 {
     ui->pingResultArea->setRowCount(0);
 }
+
+void MainWindow::onAddressEdited(int row)
+{
+    ui->pingResultArea->setItem(row, 1, new QTableWidgetItem(QStringLiteral("N/A")));
+}

@@ -14,6 +14,11 @@ struct MainWindowTestAccess
     static const QMap<QString, QList<int>> &latencyBuffers(MainWindow &window) { return window.latencyBuffers; }
     static int bufferSize(MainWindow &window) { return window.bufferSize; }
     static void removeInactiveBuffers(MainWindow &window) { window.removeInactiveBuffers(); }
+    // Replaces how worker threads are started, to make them fail.
+    static void setWorkerThreadStarter(MainWindow &window, bool (*starter)(QThread *))
+    {
+        window.workerThreadStarter = starter;
+    }
     // A probe result, as the queued resultReady delivers it.
     static void pingResult(MainWindow &window, const QString &ip, int latency)
     {

@@ -8,6 +8,7 @@
 
 WorkerThread::WorkerThread(PingWorker *worker) : probe(worker)
 {
+    thread.setStackSize(PingWorker::threadStackSize);
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, worker, &PingWorker::startPing);
     QObject::connect(worker, &PingWorker::resultReady, &relay, &ResultRelay::resultReady);

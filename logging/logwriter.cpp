@@ -1,0 +1,142 @@
+#include "logging/logwriter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+constexpr std::chrono::milliseconds finalFlush { 2000 };
+} // namespace
+
+struct LogWriter::State
+{
+    Sink sink;
+    std::size_t capacity;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::string> queue;
+    std::size_t dropped = 0;
+    std::uint64_t posted = 0;
+    std::uint64_t written = 0;
+    bool stopping = false;
+    bool broken = false; // the output is gone: lines are discarded
+
+    // Runs on the writer's thread until stopping and drained.
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || !queue.empty(); });
+            if (queue.empty())
+                return;
+            std::string line = std::move(queue.front());
+            queue.pop_front();
+            const bool caughtUp = queue.empty() && dropped > 0;
+            std::string notice;
+            if (caughtUp) {
+                notice = droppedNotice(dropped);
+                dropped = 0;
+            }
+            lock.unlock();
+            writeLine(line);
+            if (caughtUp)
+                writeLine(notice);
+            lock.lock();
+            ++written;
+            changed.notify_all();
+        }
+    }
+
+    void writeLine(std::string &line)
+    {
+        if (broken)
+            return;
+        line += '\n';
+        if (!sink(line.data(), line.size()))
+            broken = true;
+    }
+};
+
+namespace {
+// The writer the toolkit's messages go to, and the handler it replaced.
+std::atomic<LogWriter *> messageWriter { nullptr };
+QtMessageHandler previousHandler = nullptr;
+
+void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogWriter *writer = messageWriter.load();
+    const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit();
+    if (!writer) {
+        if (previousHandler)
+            previousHandler(type, context, message);
+        return;
+    }
+    writer->post(std::string(text.constData(), std::size_t(text.size())));
+    // The process ends right after a fatal message: write it out first.
+    if (type == QtFatalMsg)
+        writer->flush(finalFlush);
+}
+} // namespace
+
+LogWriter::LogWriter(Sink sink, std::size_t capacity, std::function<void()> prepareThread)
+    : state(std::make_shared<State>())
+{
+    state->sink = std::move(sink);
+    state->capacity = capacity;
+    // The thread shares the state, so a writer left blocked at the end of
+    // the process touches nothing that was destroyed.
+    std::thread([state = state, prepareThread = std::move(prepareThread)] {
+        if (prepareThread)
+            prepareThread();
+        state->run();
+    }).detach();
+}
+
+LogWriter::~LogWriter()
+{
+    if (installed) {
+        messageWriter = nullptr;
+        qInstallMessageHandler(previousHandler);
+    }
+    flush(finalFlush);
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->stopping = true;
+    state->changed.notify_all();
+}
+
+void LogWriter::post(std::string line)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    if (state->queue.size() >= state->capacity) {
+        ++state->dropped;
+        return;
+    }
+    state->queue.push_back(std::move(line));
+    ++state->posted;
+    state->changed.notify_all();
+}
+
+bool LogWriter::flush(std::chrono::milliseconds timeout)
+{
+    std::unique_lock<std::mutex> lock(state->mutex);
+    const std::uint64_t target = state->posted;
+    return state->changed.wait_for(lock, timeout, [&] { return state->written >= target; });
+}
+
+void LogWriter::installAsMessageHandler()
+{
+    installed = true;
+    previousHandler = qInstallMessageHandler(handleMessage);
+    messageWriter = this;
+}
+
+std::string LogWriter::droppedNotice(std::size_t count)
+{
+    return std::to_string(count) + " debug lines were dropped while the output was blocked";
+}

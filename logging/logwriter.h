@@ -1,0 +1,49 @@
+#ifndef ZENTIRO_LOGWRITER_H
+#define ZENTIRO_LOGWRITER_H
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+// Writes debug lines on a thread of its own, so that a slow or stalled
+// reader of the output (a full pipe, a paused terminal) never holds up the
+// thread that logs. Lines keep their order. When more than `capacity` wait,
+// new lines are dropped and counted; once the output has caught up, one line
+// says how many were lost.
+class LogWriter
+{
+public:
+    // Writes text whole; may block. False when the output is gone for good.
+    using Sink = std::function<bool(const char *text, std::size_t size)>;
+    static constexpr std::size_t defaultCapacity = 10000;
+
+    explicit LogWriter(Sink sink, std::size_t capacity = defaultCapacity,
+                       std::function<void()> prepareThread = {});
+    // Waits a moment for what is queued; a writer still blocked then is left
+    // to the end of the process.
+    ~LogWriter();
+    LogWriter(const LogWriter &) = delete;
+    LogWriter &operator=(const LogWriter &) = delete;
+
+    // Queues one line (without its newline). Never waits for the output.
+    void post(std::string line);
+    // Waits until everything posted so far has been written; false if that
+    // took longer than timeout.
+    bool flush(std::chrono::milliseconds timeout);
+
+    // Routes the toolkit's messages through this writer, formatted as the
+    // toolkit would print them, until the writer is destroyed.
+    void installAsMessageHandler();
+
+    // The text of the line written after dropped lines.
+    static std::string droppedNotice(std::size_t count);
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+    bool installed = false;
+};
+
+#endif // ZENTIRO_LOGWRITER_H

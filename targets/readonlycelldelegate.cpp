@@ -1,0 +1,7 @@
+#include "targets/readonlycelldelegate.h"
+
+QWidget *ReadOnlyCellDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,
+                                            const QModelIndex &) const
+{
+    return nullptr;
+}
