@@ -19,6 +19,7 @@ struct MainWindowTestAccess
     {
         window.workerThreadStarter = starter;
     }
+    static bool realThreadStarter(QThread *thread) { return MainWindow::startWorkerThread(thread); }
     // A probe result, as the queued resultReady delivers it.
     static void pingResult(MainWindow &window, const QString &ip, int latency)
     {
