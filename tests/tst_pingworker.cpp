@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include <pthread.h>
+
 #include "probe/checksum.h"
 #include "probe/icmpplatform.h"
 #include "probe/icmpreply.h"
@@ -55,6 +57,7 @@ private slots:
     void stopDuringWait();
     void kernelNotesArrival();
     void interruptEndsWait();
+    void stackHeadroom();
 
 private:
     EchoResponder *responder = nullptr;
@@ -440,6 +443,65 @@ void TestPingWorker::interruptEndsWait()
     QCOMPARE(result.status, icmp::Socket::Received::Status::Failed);
     QCOMPARE(socket->receive(buffer, sizeof buffer, 0).status,
              icmp::Socket::Received::Status::Failed);
+}
+
+namespace {
+constexpr unsigned char untouched = 0xA5;
+
+// The calling thread's stack: its lowest address and its size.
+std::pair<unsigned char *, std::size_t> threadStack()
+{
+    pthread_attr_t attributes;
+    pthread_getattr_np(pthread_self(), &attributes);
+    void *low = nullptr;
+    std::size_t size = 0;
+    pthread_attr_getstack(&attributes, &low, &size);
+    pthread_attr_destroy(&attributes);
+    return { static_cast<unsigned char *>(low), size };
+}
+
+// Marks the unused part of the calling thread's stack.
+__attribute__((noinline, no_sanitize("address"))) void paintStack()
+{
+    const auto [low, size] = threadStack();
+    (void)size;
+    // Well below this frame, so nothing in use is overwritten.
+    volatile unsigned char *end =
+        static_cast<unsigned char *>(__builtin_frame_address(0)) - 4096;
+    for (volatile unsigned char *byte = low; byte < end; ++byte)
+        *byte = untouched;
+}
+
+// How deep the calling thread's stack has ever been used since painting.
+__attribute__((noinline, no_sanitize("address"))) std::size_t stackUsed()
+{
+    const auto [low, size] = threadStack();
+    std::size_t clean = 0;
+    while (clean < size && static_cast<volatile unsigned char *>(low)[clean] == untouched)
+        ++clean;
+    return size - clean;
+}
+} // namespace
+
+void TestPingWorker::stackHeadroom()
+{
+    // Worker threads get a small stack; a probe with its debug lines must
+    // use a small part of it.
+    Behaviour noisy;
+    noisy.tooShort = 2;
+    noisy.delayMs = 5;
+    responder->setBehaviour(target, noisy);
+    auto *worker = new PingWorker(target);
+    WorkerThread run(worker);
+    // Painted after the first probe; the later ones run from the event loop.
+    QObject::connect(worker->thread(), &QThread::started, worker, &paintStack, Qt::DirectConnection);
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 3, 10000);
+    std::size_t used = 0;
+    QMetaObject::invokeMethod(worker, [&used] { used = stackUsed(); }, Qt::BlockingQueuedConnection);
+    QVERIFY(run.dispose());
+    std::printf("worker thread stack used: %zu of %u bytes\n", used, PingWorker::threadStackSize);
+    QVERIFY2(used * 4 <= PingWorker::threadStackSize, qPrintable(QString::number(used)));
 }
 
 QTEST_GUILESS_MAIN(TestPingWorker)
