@@ -233,9 +233,7 @@ void EchoResponder::run()
             timeout.tv_nsec = wait % 1000000000;
             timeoutPointer = &timeout;
         }
-        if (ppoll(entries, 2, timeoutPointer, nullptr) < 0) {
-            if (errno == EINTR)
-                continue;
+        if (retryOnEintr([&] { return ppoll(entries, 2, timeoutPointer, nullptr); }) < 0) {
             qWarning("EchoResponder: poll failed: %s", strerror(errno));
             return;
         }
