@@ -1,6 +1,7 @@
 // Starting and stopping the probes: one PingWorker on a thread of its own per row.
 #include "app/mainwindow.h"
 #include "probe/pingworker.h"
+#include "targets/targettable.h"
 
 #include "ui_mainwindow.h"
 
@@ -20,8 +21,8 @@ void MainWindow::on_startPingButton_clicked()
     if (start) {
         QTableWidget *table = ui->pingResultArea;
         for (int row = 0; row < table->rowCount(); ++row) {
-            const QTableWidgetItem *item = table->item(row, 0);
-            auto *worker = new PingWorker(item ? item->text() : QString());
+            auto *worker =
+                new PingWorker(TargetTable::cellText(table, row, TargetTable::Address));
             auto *thread = new QThread(this);
             worker->moveToThread(thread);
             connect(thread, &QThread::started, worker, &PingWorker::startPing);
