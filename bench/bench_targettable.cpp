@@ -1,6 +1,6 @@
 // Times the target table operations on a full /24 (255 rows).
 // Run it inside the test namespace so that lo carries 127.1.2.3/24:
-//   sh tests/support/netns-run.sh build/bench/bench_targettable [runs [name filter]]
+//   sh tests/support/netns-run.sh build-bench/bench/bench_targettable [runs [name filter]]
 // It only fills the table; it sends no traffic.
 #include "app/mainwindow.h"
 #include "support/interfacechoice.h"
