@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "targets/targettable.h"
 
 #include "targets/addresseditdelegate.h"
 #include "targets/readonlycelldelegate.h"
@@ -22,20 +23,20 @@ MainWindow::MainWindow(QWidget *parent)
             this, &MainWindow::onIpAddressChanged);
 
     QTableWidget *table = ui->pingResultArea;
-    table->setColumnCount(6);
+    table->setColumnCount(TargetTable::ColumnCount);
     table->setHorizontalHeaderLabels({QStringLiteral("目标IP"), QStringLiteral("延迟"),
                                       QStringLiteral("上移"), QStringLiteral("下移"),
                                       QStringLiteral("置顶"), QStringLiteral("删除")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[] = {340, 170, 85, 85, 85, 85};
-    for (int column = 0; column < 6; ++column)
+    const int widths[TargetTable::ColumnCount] = {340, 170, 85, 85, 85, 85};
+    for (int column = 0; column < TargetTable::ColumnCount; ++column)
         table->setColumnWidth(column, widths[column]);
 
     // An edited address is a new target; the latency cell is the program's alone.
     auto *addressEditor = new AddressEditDelegate(table);
     connect(addressEditor, &AddressEditDelegate::addressEdited, this, &MainWindow::onAddressEdited);
-    table->setItemDelegateForColumn(0, addressEditor);
-    table->setItemDelegateForColumn(1, new ReadOnlyCellDelegate(table));
+    table->setItemDelegateForColumn(TargetTable::Address, addressEditor);
+    table->setItemDelegateForColumn(TargetTable::Latency, new ReadOnlyCellDelegate(table));
 
     loadNetworkInterfaces();
 

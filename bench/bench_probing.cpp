@@ -12,16 +12,16 @@
 //
 // Prints "key value" lines, and "samples HOST LATENCY:COUNT..." per host.
 #include "app/mainwindow.h"
+#include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
+#include "support/processresources.h"
+#include "targets/targettable.h"
 
 #include <QApplication>
-#include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QThread>
@@ -31,6 +31,9 @@
 #include <map>
 
 #include <sys/resource.h>
+
+using ProcessResources::openFileCount;
+using ProcessResources::threadCount;
 
 namespace {
 
@@ -86,13 +89,6 @@ void runEventLoopFor(int milliseconds)
     loop.exec();
 }
 
-int countEntries(const char *path)
-{
-    return int(QDir(QString::fromLatin1(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-int threadCount() { return countEntries("/proc/self/task"); }
-int fdCount() { return countEntries("/proc/self/fd"); }
-
 long statusKb(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -138,20 +134,10 @@ bool insideNamespace()
 }
 
 // The window on lo and 127.1.2.3, as a user would pick them.
-bool chooseLoopback(MainWindowForm *form)
+bool chooseLoopback(MainWindow &window)
 {
-    for (int i = 0; i < form->interfaceComboBox->count(); ++i) {
-        const auto entry = form->interfaceComboBox->itemData(i).value<QNetworkInterface>();
-        if (!entry.flags().testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        form->interfaceComboBox->setCurrentIndex(i);
-        const int address = form->ipAddressComboBox->findText(QStringLiteral("127.1.2.3"));
-        if (address < 0)
-            break;
-        form->ipAddressComboBox->setCurrentIndex(address);
-        return form->targetIPPart1->text() == QLatin1String("127")
-            && form->targetIPPart3->text() == QLatin1String("2");
-    }
+    if (InterfaceChoice::chooseTestSubnet(window))
+        return true;
     std::fprintf(stderr, "zentiro_bench_probing: lo has no 127.1.2.3\n");
     return false;
 }
@@ -159,9 +145,8 @@ bool chooseLoopback(MainWindowForm *form)
 // Only ever rows of 127.1.2.0/24: nothing else may be probed.
 bool onlyLoopbackRows(MainWindowForm *form)
 {
-    QTableWidget *table = form->pingResultArea;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (!table->item(row, 0)->text().startsWith(subnetPrefix))
+    for (const QString &address : TargetTable::addresses(form->pingResultArea)) {
+        if (!address.startsWith(subnetPrefix))
             return false;
     }
     return true;
@@ -178,7 +163,7 @@ bool addTargets(MainWindowForm *form, int count)
         }
     }
     drainEvents();
-    if (form->pingResultArea->rowCount() != count || !onlyLoopbackRows(form)) {
+    if (TargetTable::addresses(form->pingResultArea).size() != count || !onlyLoopbackRows(form)) {
         std::fprintf(stderr, "zentiro_bench_probing: the table does not hold the %d targets\n", count);
         return false;
     }
@@ -194,7 +179,7 @@ struct Snapshot
 
 Snapshot snapshot()
 {
-    return {statusKb("VmRSS"), threadCount(), fdCount()};
+    return {statusKb("VmRSS"), threadCount(), openFileCount()};
 }
 
 void reportSnapshot(const char *when, const Snapshot &shot)
@@ -221,7 +206,7 @@ int probe(int targets, int seconds, bool longRun)
     MainWindowForm *form = MainWindowTestAccess::form(window);
     window.show();
     drainEvents();
-    if (!chooseLoopback(form) || !addTargets(form, targets))
+    if (!chooseLoopback(window) || !addTargets(form, targets))
         return 1;
     const int baseThreads = threadCount();
     const Snapshot before = snapshot();
@@ -331,17 +316,18 @@ int gui(int seconds)
     MainWindowForm *form = MainWindowTestAccess::form(*window);
     window->show();
     drainEvents();
-    if (!chooseLoopback(form))
+    if (!chooseLoopback(*window))
         return 1;
     const int baseThreads = threadCount();
 
     report("gui_add_all_ms", timed([&] { form->addAllTargetButton->click(); }));
-    if (form->pingResultArea->rowCount() != 255 || !onlyLoopbackRows(form))
+    if (TargetTable::addresses(form->pingResultArea).size() != 255 || !onlyLoopbackRows(form))
         return 1;
     // The pin button of row 200, scrolled into view as a user would reach it.
     form->pingResultArea->scrollToItem(form->pingResultArea->item(200, 0));
     drainEvents();
-    auto *pin = qobject_cast<QPushButton *>(form->pingResultArea->cellWidget(200, 4));
+    auto *pin = qobject_cast<QPushButton *>(
+        form->pingResultArea->cellWidget(200, TargetTable::PinToTop));
     if (!pin)
         return 1;
     report("gui_pin_ms", timed([&] { pin->click(); }));

@@ -1,13 +1,13 @@
 // Times the target table operations on a full /24 (255 rows).
 // Run it inside the test namespace so that lo carries 127.1.2.3/24:
-//   sh tests/support/netns-run.sh build/bench/bench_targettable [runs [name filter]]
+//   sh tests/support/netns-run.sh build-bench/bench/bench_targettable [runs [name filter]]
 // It only fills the table; it sends no traffic.
 #include "app/mainwindow.h"
+#include "support/interfacechoice.h"
+#include "targets/targettable.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
-#include <QNetworkInterface>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -61,24 +61,6 @@ Timing measure(int runs, const std::function<void()> &setUp, const std::function
     return {totals[totals.size() / 2], totals.back(), calls[calls.size() / 2]};
 }
 
-bool chooseLoopback(MainWindow &window)
-{
-    auto *interfaces = window.findChild<QComboBox *>(QStringLiteral("interfaceComboBox"));
-    auto *addresses = window.findChild<QComboBox *>(QStringLiteral("ipAddressComboBox"));
-    for (int i = 0; i < interfaces->count(); ++i) {
-        const auto networkInterface = interfaces->itemData(i).value<QNetworkInterface>();
-        if (networkInterface.flags().testFlag(QNetworkInterface::IsLoopBack)) {
-            interfaces->setCurrentIndex(i);
-            const int address = addresses->findText(QStringLiteral("127.1.2.3"));
-            if (address < 0)
-                return false;
-            addresses->setCurrentIndex(address);
-            return true;
-        }
-    }
-    return false;
-}
-
 void invoke(MainWindow &window, const char *slot)
 {
     QMetaObject::invokeMethod(&window, slot, Qt::DirectConnection);
@@ -99,7 +81,7 @@ int main(int argc, char *argv[])
     window.show();
     QApplication::setActiveWindow(&window);
     drainEvents();
-    if (!chooseLoopback(window)) {
+    if (!InterfaceChoice::chooseTestSubnet(window)) {
         std::fprintf(stderr, "bench_targettable: lo has no 127.1.2.3; run it through "
                              "tests/support/netns-run.sh\n");
         return 1;
@@ -136,7 +118,8 @@ int main(int argc, char *argv[])
          [&] { QMetaObject::invokeMethod(&window, "onPinToTopClicked", Q_ARG(int, 200)); }},
         {"pin row 200 of 255 by its focused button", full,
          [&] {
-             auto *button = qobject_cast<QPushButton *>(table->cellWidget(200, 4));
+             auto *button =
+                 qobject_cast<QPushButton *>(table->cellWidget(200, TargetTable::PinToTop));
              button->setFocus(Qt::MouseFocusReason);
              button->click();
          }},

@@ -3,9 +3,9 @@
 // (see tools/screenshot.sh): it probes only 127.1.2.0/24 inside that namespace.
 #include "app/mainwindow.h"
 #include "support/echoresponder.h"
+#include "support/interfacechoice.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -41,10 +41,10 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
-    auto *interfaces = window.findChild<QComboBox *>(QStringLiteral("interfaceComboBox"));
-    auto *addresses = window.findChild<QComboBox *>(QStringLiteral("ipAddressComboBox"));
-    interfaces->setCurrentIndex(interfaces->findText(QStringLiteral("lo")));
-    addresses->setCurrentIndex(addresses->findText(QStringLiteral("127.1.2.3")));
+    if (!InterfaceChoice::chooseTestSubnet(window)) {
+        std::fprintf(stderr, "zentiro_screenshot: lo has no 127.1.2.3\n");
+        return 1;
+    }
     auto *lastOctet = window.findChild<QLineEdit *>(QStringLiteral("targetIPPart4"));
     auto *add = window.findChild<QPushButton *>(QStringLiteral("addTargetButton"));
     for (int i = 0; i < 8; ++i) {

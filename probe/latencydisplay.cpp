@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 
 #include "probe/latencytext.h"
+#include "targets/targettable.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -17,14 +18,9 @@ void MainWindow::onPingResult(QString ip, int latency)
     const QString text = LatencyText::displayText(samples, bufferSize);
 
     QTableWidget *table = ui->pingResultArea;
-    const int rows = table->rowCount();
-    for (int row = 0; row < rows; ++row) {
-        const QTableWidgetItem *address = table->item(row, 0);
-        if (address && address->text() == ip) {
-            table->setItem(row, 1, new QTableWidgetItem(text));
-            break;
-        }
-    }
+    const int row = TargetTable::rowOf(table, ip);
+    if (row >= 0)
+        table->setItem(row, TargetTable::Latency, new QTableWidgetItem(text));
 
     qDebug() << "Buffer for" << ip << ":" << samples;
 }
@@ -51,13 +47,7 @@ void MainWindow::onDelayModeChanged()
 
 void MainWindow::removeInactiveBuffers()
 {
-    QStringList listed;
-    QTableWidget *table = ui->pingResultArea;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (const QTableWidgetItem *address = table->item(row, 0))
-            listed.append(address->text());
-    }
-
+    const QStringList listed = TargetTable::addresses(ui->pingResultArea);
     for (auto entry = latencyBuffers.begin(); entry != latencyBuffers.end();) {
         if (listed.contains(entry.key())) {
             ++entry;

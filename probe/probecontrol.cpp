@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "platform/processlimits.h"
 #include "probe/pingworker.h"
+#include "targets/targettable.h"
 
 #include "ui_mainwindow.h"
 
@@ -36,8 +37,7 @@ void MainWindow::startWorkers()
     // Running out of descriptors would abort the process in the toolkit.
     int room = (ProcessLimits::descriptorsAvailable() - descriptorReserve) / descriptorsPerWorker;
     for (int row = 0; row < table->rowCount(); ++row) {
-        const QTableWidgetItem *item = table->item(row, 0);
-        const QString address = item ? item->text() : QString();
+        const QString address = TargetTable::cellText(table, row, TargetTable::Address);
         if (room-- <= 0 || !startWorker(address))
             reportUnstartedWorker(row, address);
     }
@@ -71,7 +71,7 @@ bool MainWindow::startWorkerThread(QThread *thread)
 
 void MainWindow::reportUnstartedWorker(int row, const QString &address)
 {
-    ui->pingResultArea->setItem(row, 1, new QTableWidgetItem(QStringLiteral("Timeout")));
+    ui->pingResultArea->setItem(row, TargetTable::Latency, new QTableWidgetItem(QStringLiteral("Timeout")));
     qDebug() << "Thread creation failed for" << address;
 }
 

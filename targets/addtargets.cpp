@@ -1,5 +1,6 @@
 // Adding targets singly or by whole /24 network.
 #include "app/mainwindow.h"
+#include "targets/targettable.h"
 
 #include "targets/targetaddress.h"
 #include "ui_mainwindow.h"
@@ -19,12 +20,6 @@ struct TargetRow
     QString latency;
 };
 
-QString cellText(const QTableWidget *table, int row, int column)
-{
-    const QTableWidgetItem *item = table->item(row, column);
-    return item ? item->text() : QString();
-}
-
 } // namespace
 
 // Places each address in turn: already in row 0, nothing; listed lower, its
@@ -41,7 +36,8 @@ bool MainWindow::placeTargets(const QStringList &addresses)
     rows.reserve(oldCount + addresses.size());
     QHash<QString, int> listed; // how many rows carry each address
     for (int row = 0; row < oldCount; ++row) {
-        rows.append({cellText(table, row, 0), cellText(table, row, 1)});
+        rows.append({TargetTable::cellText(table, row, TargetTable::Address),
+                     TargetTable::cellText(table, row, TargetTable::Latency)});
         ++listed[rows.last().address];
     }
     const QVector<TargetRow> before = rows;
@@ -74,9 +70,9 @@ bool MainWindow::placeTargets(const QStringList &addresses)
         const TargetRow &now = rows.at(row);
         const bool existed = row < oldCount;
         if (!existed || before.at(row).address != now.address)
-            table->setItem(row, 0, new QTableWidgetItem(now.address));
+            table->setItem(row, TargetTable::Address, new QTableWidgetItem(now.address));
         if (!existed || before.at(row).latency != now.latency)
-            table->setItem(row, 1, new QTableWidgetItem(now.latency));
+            table->setItem(row, TargetTable::Latency, new QTableWidgetItem(now.latency));
     }
     table->setUpdatesEnabled(updates);
     return true;

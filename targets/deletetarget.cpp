@@ -1,6 +1,7 @@
 // Deleting one target together with its probe.
 #include "app/mainwindow.h"
 #include "probe/pingworker.h"
+#include "targets/targettable.h"
 
 #include "ui_mainwindow.h"
 
@@ -12,8 +13,7 @@ void MainWindow::onDeleteClicked(int row)
     QTableWidget *table = ui->pingResultArea;
     if (row < 0 || row >= table->rowCount())
         return;
-    const QTableWidgetItem *item = table->item(row, 0);
-    const QString address = item ? item->text() : QString();
+    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
 
     QMutexLocker locker(&workersMutex);
     for (int i = 0; i < workers.size(); ++i) {

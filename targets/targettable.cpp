@@ -1,4 +1,6 @@
 // Target table rows and their buttons.
+#include "targets/targettable.h"
+
 #include "app/mainwindow.h"
 
 #include "ui_mainwindow.h"
@@ -6,15 +8,49 @@
 #include <QDebug>
 #include <QPushButton>
 
+namespace TargetTable {
+
+QString cellText(const QTableWidget *table, int row, int column, const QString &missing)
+{
+    const QTableWidgetItem *item = table->item(row, column);
+    return item ? item->text() : missing;
+}
+
+int rowOf(const QTableWidget *table, const QString &address)
+{
+    const int rows = table->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        const QTableWidgetItem *item = table->item(row, Address);
+        if (item && item->text() == address)
+            return row;
+    }
+    return -1;
+}
+
+QStringList addresses(const QTableWidget *table)
+{
+    QStringList listed;
+    const int rows = table->rowCount();
+    for (int row = 0; row < rows; ++row) {
+        if (const QTableWidgetItem *item = table->item(row, Address))
+            listed.append(item->text());
+    }
+    return listed;
+}
+
+} // namespace TargetTable
+
+using namespace TargetTable;
+
 void MainWindow::updateTableButtons()
 {
-    static const char *const captions[] = {"↑", "↓", "置顶", "删除"};
+    static const char *const captions[] = {"↑", "↓", "置顶", "删除"}; // MoveUp to Delete
     QTableWidget *table = ui->pingResultArea;
     const bool updates = table->updatesEnabled();
     table->setUpdatesEnabled(false);
     for (int row = 0; row < table->rowCount(); ++row) {
-        for (int column = 2; column < 6; ++column) {
-            auto *button = new QPushButton(QString::fromUtf8(captions[column - 2]), this);
+        for (int column = MoveUp; column <= Delete; ++column) {
+            auto *button = new QPushButton(QString::fromUtf8(captions[column - MoveUp]), this);
             button->setMaximumSize(85, 60);
             connect(button, &QPushButton::clicked, this,
                     [this, column] { onRowButtonClicked(column); });
@@ -42,16 +78,16 @@ void MainWindow::onRowButtonClicked(int column)
     if (row == -1)
         return;
     switch (column) {
-    case 2:
+    case MoveUp:
         onMoveUpClicked(row);
         break;
-    case 3:
+    case MoveDown:
         onMoveDownClicked(row);
         break;
-    case 4:
+    case PinToTop:
         onPinToTopClicked(row);
         break;
-    case 5:
+    case Delete:
         onDeleteClicked(row);
         break;
     default:
@@ -62,14 +98,14 @@ void MainWindow::onRowButtonClicked(int column)
 namespace {
 void swapRows(QTableWidget *table, int row, int other)
 {
-    const QString address = table->item(row, 0)->text();
-    const QString latency = table->item(row, 1)->text();
-    const QString otherAddress = table->item(other, 0)->text();
-    const QString otherLatency = table->item(other, 1)->text();
-    table->setItem(row, 0, new QTableWidgetItem(otherAddress));
-    table->setItem(row, 1, new QTableWidgetItem(otherLatency));
-    table->setItem(other, 0, new QTableWidgetItem(address));
-    table->setItem(other, 1, new QTableWidgetItem(latency));
+    const QString address = cellText(table, row, Address);
+    const QString latency = cellText(table, row, Latency);
+    const QString otherAddress = cellText(table, other, Address);
+    const QString otherLatency = cellText(table, other, Latency);
+    table->setItem(row, Address, new QTableWidgetItem(otherAddress));
+    table->setItem(row, Latency, new QTableWidgetItem(otherLatency));
+    table->setItem(other, Address, new QTableWidgetItem(address));
+    table->setItem(other, Latency, new QTableWidgetItem(latency));
 }
 } // namespace
 
@@ -96,12 +132,12 @@ void MainWindow::onPinToTopClicked(int row)
     QTableWidget *table = ui->pingResultArea;
     if (row < 1 || row >= table->rowCount())
         return;
-    const QString address = table->item(row, 0)->text();
-    const QString latency = table->item(row, 1)->text();
+    const QString address = cellText(table, row, Address);
+    const QString latency = cellText(table, row, Latency);
     table->removeRow(row);
     table->insertRow(0);
-    table->setItem(0, 0, new QTableWidgetItem(address));
-    table->setItem(0, 1, new QTableWidgetItem(latency));
+    table->setItem(0, Address, new QTableWidgetItem(address));
+    table->setItem(0, Latency, new QTableWidgetItem(latency));
     updateTableButtons();
     qDebug() << "Pinned IP" << address << "to top";
 }
@@ -113,5 +149,5 @@ void MainWindow::on_deleteAllTargetButton_clicked()
 
 void MainWindow::onAddressEdited(int row)
 {
-    ui->pingResultArea->setItem(row, 1, new QTableWidgetItem(QStringLiteral("N/A")));
+    ui->pingResultArea->setItem(row, TargetTable::Latency, new QTableWidgetItem(QStringLiteral("N/A")));
 }

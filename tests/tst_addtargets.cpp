@@ -1,8 +1,11 @@
 #include "app/mainwindow.h"
+#include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
 #include "support/targetrows.h"
+#include "support/windowfixture.h"
+#include "targets/targettable.h"
 
 #include <QtTest>
 
@@ -27,8 +30,6 @@ private slots:
     void addAllRejected();
 
 private:
-    // Chooses an interface (the loopback for "lo") and one of its addresses.
-    void choose(const QString &interfaceName, const QString &address);
     void clickAddAll();
     int viewportButtons();
 
@@ -37,35 +38,12 @@ private:
 
 void TestAddTargets::init()
 {
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(WindowFixture::openShown(window));
 }
 
 void TestAddTargets::cleanup()
 {
-    window.reset();
-    TargetRows::settle();
-}
-
-void TestAddTargets::choose(const QString &interfaceName, const QString &address)
-{
-    MainWindowForm *form = MainWindowTestAccess::form(*window);
-    QComboBox *interfaces = form->interfaceComboBox;
-    int index = -1;
-    for (int i = 0; i < interfaces->count() && index < 0; ++i) {
-        const auto networkInterface = interfaces->itemData(i).value<QNetworkInterface>();
-        const bool loopback = networkInterface.flags().testFlag(QNetworkInterface::IsLoopBack);
-        if (interfaceName == QLatin1String("lo") ? loopback
-                                                 : networkInterface.name() == interfaceName)
-            index = i;
-    }
-    QVERIFY2(index >= 0, qPrintable(interfaceName));
-    interfaces->setCurrentIndex(index);
-
-    const int addressIndex = form->ipAddressComboBox->findText(address);
-    QVERIFY2(addressIndex >= 0, qPrintable(address));
-    form->ipAddressComboBox->setCurrentIndex(addressIndex);
+    WindowFixture::close(window);
 }
 
 void TestAddTargets::clickAddAll()
@@ -124,7 +102,7 @@ void TestAddTargets::addOne()
     QCOMPARE(capture.lines(), line.isEmpty() ? QStringList() : QStringList{line});
     QCOMPARE(viewportButtons(), 4 * expected.size() + (added.isEmpty() ? 0 : 4));
     for (int row = 0; row < expected.size(); ++row)
-        QVERIFY(TargetRows::button(*window, row, 5));
+        QVERIFY(TargetRows::button(*window, row, TargetTable::Delete));
 }
 
 void TestAddTargets::addListed_data()
@@ -152,7 +130,7 @@ void TestAddTargets::addListed()
         TargetRows::add(*window, QString::fromLatin1(listed));
     MainWindowTestAccess::pingResult(*window, QStringLiteral("10.0.0.2"), 12);
     TargetRows::settle();
-    QPushButton *const firstButton = TargetRows::button(*window, 0, 2);
+    QPushButton *const firstButton = TargetRows::button(*window, 0, TargetTable::MoveUp);
 
     MessageCapture capture;
     TargetRows::add(*window, address);
@@ -161,13 +139,13 @@ void TestAddTargets::addListed()
     QVERIFY(capture.lines().isEmpty());
     // Buttons are rebuilt only when a row moved or was appended.
     const bool unchanged = address == QLatin1String("10.0.0.1");
-    QCOMPARE(TargetRows::button(*window, 0, 2) == firstButton, unchanged);
+    QCOMPARE(TargetRows::button(*window, 0, TargetTable::MoveUp) == firstButton, unchanged);
 }
 
 void TestAddTargets::addAll()
 {
     ZENTIRO_REQUIRE_NETNS();
-    choose(QStringLiteral("lo"), QStringLiteral("127.1.2.3"));
+    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
     QStringList ascending;
     QStringList notAvailable;
     for (int host = 1; host <= 255; ++host) {
@@ -178,8 +156,8 @@ void TestAddTargets::addAll()
     MessageCapture capture;
     clickAddAll();
 
-    QCOMPARE(TargetRows::column(*window, 0), ascending);
-    QCOMPARE(TargetRows::column(*window, 1), notAvailable);
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), ascending);
+    QCOMPARE(TargetRows::column(*window, TargetTable::Latency), notAvailable);
     // Built once, at the end: no replaced buttons wait for deletion.
     QCOMPARE(viewportButtons(), 4 * 255);
     QVERIFY(capture.lines().isEmpty());
@@ -191,14 +169,13 @@ void TestAddTargets::addAll()
 
     QStringList descending = ascending;
     std::reverse(descending.begin(), descending.end());
-    QCOMPARE(TargetRows::column(*window, 0), descending);
-    QCOMPARE(TargetRows::table(*window)->item(descending.indexOf("127.1.2.7"), 1)->text(),
-             QStringLiteral("12 ms"));
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), descending);
+    QCOMPARE(TargetRows::latencyOf(*window, QStringLiteral("127.1.2.7")), QStringLiteral("12 ms"));
     QCOMPARE(viewportButtons(), 2 * 4 * 255);
     QVERIFY(capture.lines().isEmpty());
     TargetRows::settle();
     QCOMPARE(viewportButtons(), 4 * 255);
-    QCOMPARE(TargetRows::button(*window, 254, 5)->text(), QStringLiteral("删除"));
+    QCOMPARE(TargetRows::button(*window, 254, TargetTable::Delete)->text(), QStringLiteral("删除"));
 }
 
 // Listed addresses of the range rise to the top in descending order; other
@@ -209,7 +186,7 @@ void TestAddTargets::addAllKeepsOtherRows()
     for (const char *listed : {"127.1.2.4", "10.0.0.1", "127.1.2.9", "10.0.0.2"})
         TargetRows::add(*window, QString::fromLatin1(listed));
     MainWindowTestAccess::pingResult(*window, QStringLiteral("127.1.2.9"), 3);
-    choose(QStringLiteral("lo"), QStringLiteral("127.1.2.3"));
+    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
 
     clickAddAll();
 
@@ -252,11 +229,12 @@ void TestAddTargets::addAllRejected()
         form->interfaceComboBox->clear();
     } else if (address == QLatin1String("192.0.2.99")) {
         // Not one of the interface's addresses, as if typed in.
-        choose(interfaceName, QStringLiteral("192.0.2.5"));
+        QVERIFY(InterfaceChoice::choose(*window, interfaceName, QStringLiteral("192.0.2.5")));
         form->ipAddressComboBox->addItem(address);
         form->ipAddressComboBox->setCurrentIndex(form->ipAddressComboBox->count() - 1);
     } else {
-        choose(interfaceName, address);
+        QVERIFY2(InterfaceChoice::choose(*window, interfaceName, address),
+                 qPrintable(interfaceName + QLatin1Char(' ') + address));
     }
     QCOMPARE(form->ipAddressComboBox->currentText(), address);
     TargetRows::add(*window, QStringLiteral("127.1.2.5"));

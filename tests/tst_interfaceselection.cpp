@@ -4,10 +4,13 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/windowfixture.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QtTest>
+
+#include <memory>
 
 class TestInterfaceSelection : public QObject
 {
@@ -33,26 +36,24 @@ private:
     QStringList octets() const;
     int interfaceRow(const QString &name) const;
 
-    MainWindow *window = nullptr;
+    std::unique_ptr<MessageCapture> capture;
+    std::unique_ptr<MainWindow> window;
     MainWindowForm *form = nullptr;
-    MessageCapture *capture = nullptr;
 };
 
 void TestInterfaceSelection::init()
 {
     ZENTIRO_REQUIRE_NETNS();
-    capture = new MessageCapture;
-    window = new MainWindow;
+    capture = std::make_unique<MessageCapture>();
+    window = std::make_unique<MainWindow>();
     form = MainWindowTestAccess::form(*window);
 }
 
 void TestInterfaceSelection::cleanup()
 {
-    delete window;
-    window = nullptr;
     form = nullptr;
-    delete capture;
-    capture = nullptr;
+    WindowFixture::close(window);
+    capture.reset();
 }
 
 QStringList TestInterfaceSelection::addressItems() const

@@ -2,6 +2,7 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/targetrows.h"
+#include "support/windowfixture.h"
 
 #include <QtTest>
 
@@ -37,15 +38,12 @@ private:
 
 void TestLatencyDisplay::init()
 {
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(WindowFixture::openShown(window));
 }
 
 void TestLatencyDisplay::cleanup()
 {
-    window.reset();
-    TargetRows::settle();
+    WindowFixture::close(window);
 }
 
 void TestLatencyDisplay::chooseMode(const QString &radioButton)
@@ -152,7 +150,7 @@ void TestLatencyDisplay::upperOfTwoRowsUpdated()
     TargetRows::add(*window, QStringLiteral("10.0.0.1"));
     TargetRows::add(*window, QStringLiteral("10.0.0.2"));
     // The user edits the second address into a copy of the first.
-    TargetRows::table(*window)->item(1, 0)->setText(QStringLiteral("10.0.0.1"));
+    TargetRows::editAddress(*window, 1, QStringLiteral("10.0.0.1"));
 
     result(QStringLiteral("10.0.0.1"), 5);
 
@@ -164,13 +162,16 @@ void TestLatencyDisplay::modeSwitch_data()
 {
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
+    // Results for 10.0.0.2 and for 10.0.0.10, taken in turn, in the first mode.
+    QTest::addColumn<QList<int>>("results2");
+    QTest::addColumn<QList<int>>("results10");
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("lines");
 
     // Both radio buttons emit toggled, so the switch runs twice; addresses
     // are re-rendered in key order ("10.0.0.10" before "10.0.0.2").
     QTest::newRow("latest to five")
-        << "radioButton1Time" << "radioButton5Time"
+        << "radioButton1Time" << "radioButton5Time" << QList<int>{12} << QList<int>{-1}
         << QStringList{"10.0.0.2|12 ms", "10.0.0.10|Timeout"}
         << QStringList{"Delay mode changed to buffer size: 5",
                        "Buffer for \"10.0.0.10\" : (-1, -1)",
@@ -179,7 +180,7 @@ void TestLatencyDisplay::modeSwitch_data()
                        "Buffer for \"10.0.0.10\" : (-1, -1, -1)",
                        "Buffer for \"10.0.0.2\" : (12, 12, 12)"};
     QTest::newRow("three back to latest")
-        << "radioButton3Time" << "radioButton1Time"
+        << "radioButton3Time" << "radioButton1Time" << QList<int>{12} << QList<int>{-1}
         << QStringList{"10.0.0.2|12 ms", "10.0.0.10|Timeout"}
         << QStringList{"Delay mode changed to buffer size: 1",
                        "Buffer for \"10.0.0.10\" : (-1)",
@@ -187,20 +188,47 @@ void TestLatencyDisplay::modeSwitch_data()
                        "Delay mode changed to buffer size: 1",
                        "Buffer for \"10.0.0.10\" : (-1)",
                        "Buffer for \"10.0.0.2\" : (12)"};
+    // A full buffer shrinks to the new size, keeping the newest samples.
+    QTest::newRow("five, full, to three")
+        << "radioButton5Time" << "radioButton3Time" << QList<int>{10, 20, 30, 40, 50}
+        << QList<int>{-1, 7, -1, 9, -1}
+        << QStringList{"10.0.0.2|50 ms", "10.0.0.10|Timeout"}
+        << QStringList{"Delay mode changed to buffer size: 3",
+                       "Buffer for \"10.0.0.10\" : (9, -1, -1)",
+                       "Buffer for \"10.0.0.2\" : (40, 50, 50)",
+                       "Delay mode changed to buffer size: 3",
+                       "Buffer for \"10.0.0.10\" : (-1, -1, -1)",
+                       "Buffer for \"10.0.0.2\" : (50, 50, 50)"};
+    QTest::newRow("five, full, to latest")
+        << "radioButton5Time" << "radioButton1Time" << QList<int>{10, 20, 30, 40, 50}
+        << QList<int>{-1, 7, -1, 9, 4}
+        << QStringList{"10.0.0.2|50 ms", "10.0.0.10|4 ms"}
+        << QStringList{"Delay mode changed to buffer size: 1",
+                       "Buffer for \"10.0.0.10\" : (4)",
+                       "Buffer for \"10.0.0.2\" : (50)",
+                       "Delay mode changed to buffer size: 1",
+                       "Buffer for \"10.0.0.10\" : (4)",
+                       "Buffer for \"10.0.0.2\" : (50)"};
 }
 
 void TestLatencyDisplay::modeSwitch()
 {
     QFETCH(QString, from);
     QFETCH(QString, to);
+    QFETCH(QList<int>, results2);
+    QFETCH(QList<int>, results10);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, lines);
 
     TargetRows::add(*window, QStringLiteral("10.0.0.2"));
     TargetRows::add(*window, QStringLiteral("10.0.0.10"));
     chooseMode(from);
-    result(QStringLiteral("10.0.0.2"), 12);
-    result(QStringLiteral("10.0.0.10"), -1);
+    for (int i = 0; i < qMax(results2.size(), results10.size()); ++i) {
+        if (i < results2.size())
+            result(QStringLiteral("10.0.0.2"), results2.at(i));
+        if (i < results10.size())
+            result(QStringLiteral("10.0.0.10"), results10.at(i));
+    }
 
     MessageCapture capture;
     chooseMode(to);

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
+#include "support/windowfixture.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,6 +17,8 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QString contactPrefix = QStringLiteral("任何问题，或建议，请联系作者：");
@@ -46,22 +49,21 @@ private slots:
     void checkBoxClickPassesCheckState();
 
 private:
-    MainWindow *window = nullptr;
-    MessageCapture *capture = nullptr;
+    std::unique_ptr<MessageCapture> capture;
+    std::unique_ptr<MainWindow> window;
 };
 
 void TestMainWindowForm::init()
 {
-    capture = new MessageCapture;
-    window = new MainWindow;
+    // Before the window, whose construction writes no line.
+    capture = std::make_unique<MessageCapture>();
+    window = std::make_unique<MainWindow>();
 }
 
 void TestMainWindowForm::cleanup()
 {
-    delete window;
-    window = nullptr;
-    delete capture;
-    capture = nullptr;
+    WindowFixture::close(window);
+    capture.reset();
 }
 
 void TestMainWindowForm::widgets_data()
@@ -137,7 +139,7 @@ void TestMainWindowForm::widgetSetIsExactlyTheForm()
     QCOMPARE(form->centralwidget->objectName(), QStringLiteral("centralwidget"));
     QCOMPARE(form->menubar, window->menuBar());
     QCOMPARE(form->menubar->objectName(), QStringLiteral("menubar"));
-    QCOMPARE(form->menubar->parentWidget(), window);
+    QCOMPARE(form->menubar->parentWidget(), window.get());
     QVERIFY(form->menubar->actions().isEmpty());
     QVERIFY(!window->findChild<QStatusBar *>());
     QVERIFY(!window->findChild<QToolBar *>());
@@ -249,9 +251,9 @@ void TestMainWindowForm::alwaysOnTop()
     QFETCH(QString, line);
 
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     capture->clear();
-    QVERIFY(QMetaObject::invokeMethod(window, "on_checkBox_stateChanged", Q_ARG(int, state)));
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "on_checkBox_stateChanged", Q_ARG(int, state)));
     QCOMPARE(bool(window->windowFlags() & Qt::WindowStaysOnTopHint), onTop);
     QVERIFY(window->isVisible());
     QCOMPARE(capture->lines(), QStringList{line});
@@ -260,7 +262,7 @@ void TestMainWindowForm::alwaysOnTop()
 void TestMainWindowForm::alwaysOnTopRoundTripKeepsOtherFlags()
 {
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const Qt::WindowFlags before = window->windowFlags();
     QCheckBox *checkBox = MainWindowTestAccess::form(*window)->checkBox;
     checkBox->setChecked(true);
@@ -274,7 +276,7 @@ void TestMainWindowForm::alwaysOnTopRoundTripKeepsOtherFlags()
 void TestMainWindowForm::checkBoxClickPassesCheckState()
 {
     window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QCheckBox *checkBox = MainWindowTestAccess::form(*window)->checkBox;
     capture->clear();
     QTest::mouseClick(checkBox, Qt::LeftButton);

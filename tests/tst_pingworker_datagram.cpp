@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -40,7 +39,7 @@ private slots:
     void stopDuringWait();
 
 private:
-    MessageCapture *capture = nullptr;
+    std::unique_ptr<MessageCapture> capture;
 };
 
 void TestPingWorkerDatagram::initTestCase()
@@ -52,13 +51,12 @@ void TestPingWorkerDatagram::initTestCase()
 
 void TestPingWorkerDatagram::init()
 {
-    capture = new MessageCapture;
+    capture = std::make_unique<MessageCapture>();
 }
 
 void TestPingWorkerDatagram::cleanup()
 {
-    delete capture;
-    capture = nullptr;
+    capture.reset();
 }
 
 void TestPingWorkerDatagram::probe_data()
@@ -99,7 +97,6 @@ void TestPingWorkerDatagram::probe()
     WorkerThread run(new PingWorker(address));
     QVERIFY(run.runToFirstResult());
 
-    QCOMPARE(run.results.first().at(0).toString(), address);
     const int latency = latencies(run.results).first();
     if (expected < 0)
         QCOMPARE(latency, -1);
@@ -122,20 +119,10 @@ void TestPingWorkerDatagram::sequenceWraps()
 
 void TestPingWorkerDatagram::manyWorkers()
 {
-    std::vector<std::unique_ptr<WorkerThread>> runs;
-    for (int host = 30; host < 94; ++host)
-        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(QStringLiteral("127.1.2.%1").arg(host))));
-    for (auto &run : runs)
-        run->start();
-    QTest::qWait(3500);
-    for (auto &run : runs)
-        QVERIFY(run->dispose());
+    WorkerThreads runs(testSubnetHosts(30, 64));
+    QVERIFY(runs.runFor(3500));
 
-    for (auto &run : runs) {
-        const QList<int> values = latencies(run->results);
-        QVERIFY2(values.size() >= 3, qPrintable(run->results.first().at(0).toString()));
-        QVERIFY2(!values.contains(-1), qPrintable(run->results.first().at(0).toString()));
-    }
+    QCOMPARE(runs.shortOfReplies(3), QStringList());
     QCOMPARE(capture->lines(), QStringList());
 }
 

@@ -2,6 +2,8 @@
 // layer: what the kernel cannot be made to do on demand.
 #include <QtTest>
 
+#include <memory>
+
 #include "probe/pingworker.h"
 #include "support/fakeicmpplatform.h"
 #include "support/icmpdatagrams.h"
@@ -62,38 +64,31 @@ private slots:
     void lateWakeUp();
 
 private:
-    // Runs one worker on its own thread until its first result.
-    int firstResult(const QString &address);
+    // Runs one worker on its own thread to its first result, which must
+    // carry this latency.
+    void expectFirstResult(const QString &address, int latency);
 
-    FakeIcmpPlatform *platform = nullptr;
-    MessageCapture *capture = nullptr;
+    std::unique_ptr<FakeIcmpPlatform> platform;
+    std::unique_ptr<MessageCapture> capture;
 };
 
 void TestPingWorkerSubstitute::init()
 {
-    platform = new FakeIcmpPlatform;
-    capture = new MessageCapture;
+    platform = std::make_unique<FakeIcmpPlatform>();
+    capture = std::make_unique<MessageCapture>();
 }
 
 void TestPingWorkerSubstitute::cleanup()
 {
-    delete capture;
-    capture = nullptr;
-    delete platform;
-    platform = nullptr;
+    capture.reset();
+    platform.reset();
 }
 
-int TestPingWorkerSubstitute::firstResult(const QString &address)
+void TestPingWorkerSubstitute::expectFirstResult(const QString &address, int latency)
 {
     WorkerThread run(new PingWorker(address, *platform));
-    run.start();
-    if (!run.results.wait(10000) && run.results.isEmpty())
-        return INT_MIN;
-    const QList<QVariant> first = run.results.first();
-    run.dispose();
-    if (first.at(0).toString() != address)
-        return INT_MIN + 1;
-    return first.at(1).toInt();
+    QVERIFY(run.runToFirstResult());
+    QCOMPARE(latencies(run.results).first(), latency);
 }
 
 void TestPingWorkerSubstitute::socketLibrary_data()
@@ -115,7 +110,7 @@ void TestPingWorkerSubstitute::socketLibrary()
 
     platform->startupResult = startupResult;
     platform->script = { reply(3 * ms) };
-    QCOMPARE(firstResult(target), 3);
+    expectFirstResult(target, 3);
     QCOMPARE(capture->lines(), lines);
     QCOMPARE(platform->startups(), 1);
     QCOMPARE(platform->cleanups(), cleanups);
@@ -157,7 +152,7 @@ void TestPingWorkerSubstitute::failedProbe()
     platform->restrictError = restrictError;
     platform->sendError = sendError;
     platform->script = { reply(1 * ms) };
-    QCOMPARE(firstResult(address), -1);
+    expectFirstResult(address, -1);
     QCOMPARE(capture->lines(), QStringList { line });
     QCOMPARE(platform->socketsOpened(), socketsOpened);
     QCOMPARE(platform->socketsClosed(), socketsOpened);
@@ -240,7 +235,7 @@ void TestPingWorkerSubstitute::datagrams()
     QFETCH(QStringList, lines);
 
     platform->script = script;
-    QCOMPARE(firstResult(target), latency);
+    expectFirstResult(target, latency);
     QCOMPARE(capture->lines(), lines);
     QCOMPARE(platform->socketsClosed(), platform->socketsOpened());
 }
@@ -276,7 +271,7 @@ void TestPingWorkerSubstitute::lateWakeUp()
     platform->script = { reply(7 * ms) };
     platform->wakeUpDelayNs = 30 * ms;
     platform->noteArrivals = noteArrivals;
-    QCOMPARE(firstResult(target), latency);
+    expectFirstResult(target, latency);
 }
 
 QTEST_GUILESS_MAIN(TestPingWorkerSubstitute)

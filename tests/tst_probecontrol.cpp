@@ -4,15 +4,20 @@
 #include "app/mainwindow.h"
 #include "probe/pingworker.h"
 #include "support/echoresponder.h"
+#include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/processresources.h"
+#include "support/targetrows.h"
+#include "support/windowfixture.h"
+#include "targets/targettable.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QLineEdit>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -20,14 +25,12 @@
 #include <QThread>
 #include <QtTest>
 
-namespace {
+#include <memory>
 
-int countEntries(const char *path)
-{
-    return int(QDir(QString::fromLatin1(path)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size());
-}
-int threadCount() { return countEntries("/proc/self/task"); }
-int fdCount() { return countEntries("/proc/self/fd"); }
+using ProcessResources::openFileCount;
+using ProcessResources::threadCount;
+
+namespace {
 
 EchoResponder::Behaviour replyAfter(int delayMs)
 {
@@ -52,11 +55,90 @@ bool isLatency(const QString &text)
 const QString startCaption = QStringLiteral("开始");
 const QString stopCaption = QStringLiteral("停止");
 
+// The latencies a worker emits, noted on the worker's thread as it emits
+// them. Connected after the window's queued connection, so a result noted
+// here is already queued for the window.
+class EmittedResults
+{
+public:
+    void watch(PingWorker *worker)
+    {
+        // The worker may outlive a failed test function; the state goes with it.
+        const std::shared_ptr<State> shared = state;
+        QObject::connect(
+            worker, &PingWorker::resultReady, worker,
+            [shared](const QString &, int latency) {
+                QMutexLocker locker(&shared->mutex);
+                shared->latencies.append(latency);
+            },
+            Qt::DirectConnection);
+    }
+
+    QList<int> latencies() const
+    {
+        QMutexLocker locker(&state->mutex);
+        return state->latencies;
+    }
+
+    // Waits without running the event loop, so that what the worker emits
+    // stays queued for the window; false if fewer came within 10 s.
+    bool waitWithoutEvents(int count) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (latencies().size() < count) {
+            if (clock.elapsed() > 10000)
+                return false;
+            QThread::msleep(5);
+        }
+        return true;
+    }
+
+private:
+    struct State
+    {
+        QMutex mutex;
+        QList<int> latencies;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+};
+
+// The "Buffer for" lines that onPingResult writes for samples from index
+// first on, the buffer having started empty at index start.
+QStringList bufferLinesFor(const QString &address, const QList<int> &samples, int start, int first,
+                           int bufferSize)
+{
+    QStringList lines;
+    for (int i = first; i < samples.size(); ++i) {
+        const int oldest = qMax(start, i + 1 - bufferSize);
+        QStringList kept;
+        for (int j = oldest; j <= i; ++j)
+            kept.append(QString::number(samples.at(j)));
+        lines.append(QStringLiteral("Buffer for \"%1\" : (%2)").arg(address, kept.join(", ")));
+    }
+    return lines;
+}
+
+// The five-sample cell text for samples that are all replies.
+QString averageOfLastFive(const QList<int> &samples)
+{
+    const QList<int> last = samples.mid(qMax(0, samples.size() - 5));
+    int sum = 0;
+    for (const int sample : last)
+        sum += sample;
+    return QStringLiteral("%1 ms").arg(sum / last.size());
+}
+
 } // namespace
 
 class TestProbeControl : public QObject
 {
     Q_OBJECT
+
+public:
+    // What happens while a result of row A's probe is still queued.
+    enum class LateResult { RowDeleted, StoppedRowKept, StoppedRowGone };
+    Q_ENUM(LateResult)
 
 private slots:
     void initTestCase();
@@ -66,9 +148,14 @@ private slots:
     void startWithEmptyTable();
     void liveResults_data();
     void liveResults();
+    void probeRate_data();
+    void probeRate();
     void rowAddedWhileProbingWaitsForRestart();
     void reorderingKeepsResultsOnTheirRows();
+    void promotedRowKeepsItsResults();
     void stopKeepsCellsAndBuffersAndLeavesNothingRunning();
+    void lateResult_data();
+    void lateResult();
     void deleteStopsOnlyThatRowsWorker();
     void deleteWithoutProbingStillPrunesAndLogs();
     void deleteAllThenReaddThenDeleteStopsLeftoverWorker();
@@ -79,19 +166,16 @@ private slots:
     void wholeSubnet();
 
 private:
-    void addTarget(const QString &address);
     void clickStart();
-    int rowOf(const QString &address) const;
+    void clickDelete(const QString &address);
     QString latencyOf(const QString &address) const;
-    QPushButton *rowButton(int row, int column) const;
-    void clickRowButton(int row, int column);
     QStringList bufferLines(const QString &address) const;
     bool everyRowShowsLatencyBut(const QString &excluded) const;
     int workerCount() const { return MainWindowTestAccess::workers(*window).size(); }
 
-    EchoResponder *responder = nullptr;
-    MessageCapture *capture = nullptr;
-    MainWindow *window = nullptr;
+    std::unique_ptr<EchoResponder> responder;
+    std::unique_ptr<MessageCapture> capture;
+    std::unique_ptr<MainWindow> window;
     MainWindowForm *form = nullptr;
     int baseThreads = 0;
     int baseFds = 0;
@@ -106,41 +190,23 @@ void TestProbeControl::initTestCase()
 void TestProbeControl::init()
 {
     ZENTIRO_REQUIRE_NETNS();
-    responder = new EchoResponder;
+    responder = std::make_unique<EchoResponder>();
     responder->setDefaultBehaviour(replyAfter(0));
     QVERIFY2(responder->start(), qPrintable(responder->errorString()));
-    capture = new MessageCapture;
-    window = new MainWindow;
+    capture = std::make_unique<MessageCapture>();
+    QVERIFY(WindowFixture::openShown(window));
     form = MainWindowTestAccess::form(*window);
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
     baseThreads = threadCount();
-    baseFds = fdCount();
+    baseFds = openFileCount();
 }
 
 void TestProbeControl::cleanup()
 {
-    delete window;
-    window = nullptr;
     form = nullptr;
-    // Threads finish inside the destructor; let their deferred deletions run.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete capture;
-    capture = nullptr;
-    delete responder;
-    responder = nullptr;
-}
-
-void TestProbeControl::addTarget(const QString &address)
-{
-    const QStringList parts = address.split('.');
-    QLineEdit *boxes[] = {form->targetIPPart1, form->targetIPPart2, form->targetIPPart3,
-                          form->targetIPPart4};
-    for (int i = 0; i < 4; ++i) {
-        boxes[i]->clear();
-        QTest::keyClicks(boxes[i], parts.at(i));
-    }
-    QTest::mouseClick(form->addTargetButton, Qt::LeftButton);
+    // Threads finish inside the destructor; their deferred deletions run after.
+    WindowFixture::close(window);
+    capture.reset();
+    responder.reset();
 }
 
 void TestProbeControl::clickStart()
@@ -148,32 +214,16 @@ void TestProbeControl::clickStart()
     QTest::mouseClick(form->startPingButton, Qt::LeftButton);
 }
 
-int TestProbeControl::rowOf(const QString &address) const
+void TestProbeControl::clickDelete(const QString &address)
 {
-    for (int row = 0; row < form->pingResultArea->rowCount(); ++row) {
-        if (form->pingResultArea->item(row, 0)->text() == address)
-            return row;
-    }
-    return -1;
+    const int row = TargetTable::rowOf(form->pingResultArea, address);
+    QVERIFY2(row >= 0, qPrintable(address));
+    TargetRows::click(*window, row, TargetTable::Delete);
 }
 
 QString TestProbeControl::latencyOf(const QString &address) const
 {
-    const int row = rowOf(address);
-    return row < 0 ? QString() : form->pingResultArea->item(row, 1)->text();
-}
-
-QPushButton *TestProbeControl::rowButton(int row, int column) const
-{
-    return qobject_cast<QPushButton *>(form->pingResultArea->cellWidget(row, column));
-}
-
-void TestProbeControl::clickRowButton(int row, int column)
-{
-    form->pingResultArea->scrollToItem(form->pingResultArea->item(row, 0));
-    QPushButton *button = rowButton(row, column);
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
+    return TargetRows::latencyOf(*window, address);
 }
 
 QStringList TestProbeControl::bufferLines(const QString &address) const
@@ -183,9 +233,10 @@ QStringList TestProbeControl::bufferLines(const QString &address) const
 
 bool TestProbeControl::everyRowShowsLatencyBut(const QString &excluded) const
 {
-    for (int row = 0; row < form->pingResultArea->rowCount(); ++row) {
-        const QString address = form->pingResultArea->item(row, 0)->text();
-        if (address != excluded && !form->pingResultArea->item(row, 1)->text().endsWith(QLatin1String(" ms")))
+    const QStringList addresses = TargetRows::column(*window, TargetTable::Address);
+    const QStringList latencies = TargetRows::column(*window, TargetTable::Latency);
+    for (int row = 0; row < addresses.size(); ++row) {
+        if (addresses.at(row) != excluded && !latencies.at(row).endsWith(QLatin1String(" ms")))
             return false;
     }
     return true;
@@ -220,7 +271,7 @@ void TestProbeControl::liveResults()
     const QString address = QStringLiteral("127.0.0.20");
     responder->setBehaviour(address, answers ? replyAfter(delayMs) : silent());
 
-    addTarget(address);
+    TargetRows::add(*window, address);
     QCOMPARE(latencyOf(address), QStringLiteral("N/A"));
     clickStart();
     QCOMPARE(workerCount(), 1);
@@ -254,13 +305,48 @@ void TestProbeControl::liveResults()
         QVERIFY2(line.startsWith(QStringLiteral("Buffer for ")), qPrintable(line));
 }
 
+void TestProbeControl::probeRate_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<int>("periodMs");
+    QTest::newRow("answering: one a second") << true << 1000;
+    // Each probe waits out its 2000 ms receive time-out, and the ticks that
+    // fall due meanwhile do not pile up.
+    QTest::newRow("silent: one every two seconds") << false << 2000;
+}
+
+void TestProbeControl::probeRate()
+{
+    QFETCH(bool, answers);
+    QFETCH(int, periodMs);
+    const QString address = QStringLiteral("127.0.0.25");
+    responder->setBehaviour(address, answers ? replyAfter(0) : silent());
+    TargetRows::add(*window, address);
+    clickStart();
+    // Counted from the first result on, past the thread's start.
+    QTRY_VERIFY_WITH_TIMEOUT(!bufferLines(address).isEmpty(), 10000);
+    const int before = bufferLines(address).size();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(4 * periodMs + periodMs / 2);
+    const int results = bufferLines(address).size() - before;
+    const qint64 periods = clock.elapsed() / periodMs;
+
+    // About one result per period: never more than one beyond the periods
+    // that passed, and generous below for a loaded machine.
+    const QString counted = QStringLiteral("%1 results in %2 periods of %3 ms")
+                                .arg(results).arg(periods).arg(periodMs);
+    QVERIFY2(results <= periods + 1 && results >= periods / 2, qPrintable(counted));
+    QCOMPARE(latencyOf(address) == QLatin1String("Timeout"), !answers);
+}
+
 void TestProbeControl::rowAddedWhileProbingWaitsForRestart()
 {
     const QString first = QStringLiteral("127.0.0.21");
     const QString added = QStringLiteral("127.0.0.22");
-    addTarget(first);
+    TargetRows::add(*window, first);
     clickStart();
-    addTarget(added);
+    TargetRows::add(*window, added);
     QCOMPARE(workerCount(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(bufferLines(first).size() >= 2, 10000);
     QCOMPARE(latencyOf(added), QStringLiteral("N/A"));
@@ -281,14 +367,14 @@ void TestProbeControl::reorderingKeepsResultsOnTheirRows()
     responder->setBehaviour(slow, replyAfter(40));
     responder->setBehaviour(mute, silent());
     for (const QString &address : {fast, slow, mute})
-        addTarget(address);
+        TargetRows::add(*window, address);
     clickStart();
 
     // Pin the last row, then move the new first row down, by real clicks.
-    clickRowButton(2, 4);
-    QCOMPARE(form->pingResultArea->item(0, 0)->text(), mute);
-    clickRowButton(0, 3);
-    QCOMPARE(form->pingResultArea->item(1, 0)->text(), mute);
+    TargetRows::click(*window, 2, TargetTable::PinToTop);
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), (QStringList{mute, fast, slow}));
+    TargetRows::click(*window, 0, TargetTable::MoveDown);
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), (QStringList{fast, mute, slow}));
 
     capture->clear();
     QTRY_VERIFY_WITH_TIMEOUT(bufferLines(fast).size() >= 2 && bufferLines(slow).size() >= 2
@@ -306,13 +392,42 @@ void TestProbeControl::reorderingKeepsResultsOnTheirRows()
     QCOMPARE(workers.at(2)->targetIp, mute);
 }
 
+// Adding a listed address again moves its row to the top while probing; the
+// results of its probe follow it there.
+void TestProbeControl::promotedRowKeepsItsResults()
+{
+    const QString mute = QStringLiteral("127.0.0.35");
+    const QString fast = QStringLiteral("127.0.0.36");
+    const QString promoted = QStringLiteral("127.0.0.37");
+    responder->setBehaviour(mute, silent());
+    responder->setBehaviour(fast, replyAfter(0));
+    responder->setBehaviour(promoted, replyAfter(0));
+    for (const QString &address : {mute, fast, promoted})
+        TargetRows::add(*window, address);
+    clickStart();
+    QTRY_VERIFY_WITH_TIMEOUT(isLatency(latencyOf(promoted)), 10000);
+
+    TargetRows::add(*window, promoted);
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), (QStringList{promoted, mute, fast}));
+    // From now on the promoted row's replies come late enough to tell apart.
+    responder->setBehaviour(promoted, replyAfter(70));
+    QTRY_VERIFY_WITH_TIMEOUT(latencyOf(promoted).section(' ', 0, 0).toInt() >= 70, 10000);
+    const QString text = TargetRows::column(*window, TargetTable::Latency).first();
+    const int latency = text.section(' ', 0, 0).toInt();
+    QVERIFY2(isLatency(text) && latency <= 170, qPrintable(text));
+    QTRY_COMPARE_WITH_TIMEOUT(latencyOf(mute), QStringLiteral("Timeout"), 10000);
+    QVERIFY2(isLatency(latencyOf(fast)), qPrintable(latencyOf(fast)));
+    QCOMPARE(workerCount(), 3);
+    QCOMPARE(MainWindowTestAccess::workers(*window).at(2)->targetIp, promoted);
+}
+
 void TestProbeControl::stopKeepsCellsAndBuffersAndLeavesNothingRunning()
 {
     form->radioButton5Time->setChecked(true);
     QStringList addresses;
     for (int host = 40; host < 48; ++host) {
         addresses.append(QStringLiteral("127.0.0.%1").arg(host));
-        addTarget(addresses.last());
+        TargetRows::add(*window, addresses.last());
     }
     clickStart();
     QCOMPARE(workerCount(), 8);
@@ -335,7 +450,7 @@ void TestProbeControl::stopKeepsCellsAndBuffersAndLeavesNothingRunning()
     QCOMPARE(responder->totalRequestCount(), requestsAfterStop);
 
     QTRY_COMPARE(threadCount(), baseThreads);
-    QCOMPARE(fdCount(), baseFds);
+    QCOMPARE(openFileCount(), baseFds);
     QVERIFY(window->findChildren<QThread *>().isEmpty());
 
     QMap<QString, QList<int>> kept = MainWindowTestAccess::latencyBuffers(*window);
@@ -356,19 +471,90 @@ void TestProbeControl::stopKeepsCellsAndBuffersAndLeavesNothingRunning()
              kept.value(probe).mid(before - qMin(before, 4)));
 }
 
+void TestProbeControl::lateResult_data()
+{
+    QTest::addColumn<LateResult>("when");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("rows");
+
+    // A is probed, B was added after the start and has no probe. "%1" is A's
+    // cell, computed from its samples.
+    QTest::newRow("row deleted: its buffer is made anew, no cell changes")
+        << LateResult::RowDeleted
+        << QStringList{"Removing buffer for inactive IP: \"127.0.0.91\"",
+                       "Deleted IP \"127.0.0.91\" from table"}
+        << QStringList{"127.0.0.92|N/A"};
+    QTest::newRow("probing stopped: the row's cell takes it once more")
+        << LateResult::StoppedRowKept << QStringList()
+        << QStringList{"127.0.0.91|%1", "127.0.0.92|N/A"};
+    // Delete-all leaves A's probe running; deleting B then drops A's buffer.
+    QTest::newRow("probing stopped, row gone: its buffer is made anew, no cell changes")
+        << LateResult::StoppedRowGone
+        << QStringList{"Removing buffer for inactive IP: \"127.0.0.91\"",
+                       "Deleted IP \"127.0.0.92\" from table"}
+        << QStringList();
+}
+
+// A result that the probe emitted before its row was deleted or probing was
+// stopped still reaches the window afterwards.
+void TestProbeControl::lateResult()
+{
+    QFETCH(LateResult, when);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, rows);
+    const QString probed = QStringLiteral("127.0.0.91");
+    const QString unprobed = QStringLiteral("127.0.0.92");
+    // Long enough for the results to be watched from the first one on.
+    responder->setBehaviour(probed, replyAfter(300));
+    QTest::mouseClick(form->radioButton5Time, Qt::LeftButton);
+    TargetRows::add(*window, probed);
+    clickStart();
+    EmittedResults emitted;
+    emitted.watch(MainWindowTestAccess::workers(*window).first());
+    TargetRows::add(*window, unprobed);
+    QTRY_VERIFY_WITH_TIMEOUT(!bufferLines(probed).isEmpty(), 10000);
+    if (when == LateResult::StoppedRowGone) {
+        QTest::mouseClick(form->deleteAllTargetButton, Qt::LeftButton);
+        TargetRows::add(*window, unprobed);
+    }
+
+    // From here on the event loop does not run until the late result is queued.
+    const int processed = bufferLines(probed).size();
+    QVERIFY(emitted.waitWithoutEvents(processed + 1));
+    capture->clear();
+    if (when == LateResult::RowDeleted)
+        clickDelete(probed);
+    if (when == LateResult::StoppedRowGone)
+        clickDelete(unprobed);
+    if (when != LateResult::RowDeleted)
+        clickStart();
+    QCOMPARE(workerCount(), 0);
+    TargetRows::settle();
+
+    const QList<int> samples = emitted.latencies();
+    const bool kept = when == LateResult::StoppedRowKept;
+    lines += bufferLinesFor(probed, samples, kept ? 0 : processed, processed, 5);
+    QCOMPARE(capture->lines(), lines);
+    const QList<int> buffer = samples.mid(kept ? 0 : processed);
+    QCOMPARE(MainWindowTestAccess::latencyBuffers(*window).value(probed),
+             buffer.mid(qMax(0, buffer.size() - 5)));
+    rows.replaceInStrings(QStringLiteral("%1"), averageOfLastFive(samples));
+    QCOMPARE(TargetRows::rows(*window), rows);
+}
+
 void TestProbeControl::deleteStopsOnlyThatRowsWorker()
 {
     const QStringList addresses = {"127.0.0.51", "127.0.0.52", "127.0.0.53"};
     for (const QString &address : addresses)
-        addTarget(address);
+        TargetRows::add(*window, address);
     clickStart();
     for (const QString &address : addresses)
         QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(address) >= 1, 10000);
 
     capture->clear();
-    clickRowButton(1, 5);
+    clickDelete("127.0.0.52");
     QCOMPARE(capture->lines().last(), QStringLiteral("Deleted IP \"127.0.0.52\" from table"));
-    QCOMPARE(rowOf("127.0.0.52"), -1);
+    QCOMPARE(TargetTable::rowOf(form->pingResultArea, "127.0.0.52"), -1);
     QCOMPARE(form->pingResultArea->rowCount(), 2);
     QCOMPARE(workerCount(), 2);
     QCOMPARE(MainWindowTestAccess::workers(*window).at(0)->targetIp, addresses.at(0));
@@ -386,24 +572,24 @@ void TestProbeControl::deleteStopsOnlyThatRowsWorker()
 
 void TestProbeControl::deleteWithoutProbingStillPrunesAndLogs()
 {
-    addTarget("127.0.0.61");
-    addTarget("127.0.0.62");
-    QVERIFY(QMetaObject::invokeMethod(window, "onPingResult", Q_ARG(QString, "127.0.0.61"), Q_ARG(int, 3)));
-    QVERIFY(QMetaObject::invokeMethod(window, "onPingResult", Q_ARG(QString, "127.0.0.62"), Q_ARG(int, 4)));
+    TargetRows::add(*window, "127.0.0.61");
+    TargetRows::add(*window, "127.0.0.62");
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "onPingResult", Q_ARG(QString, "127.0.0.61"), Q_ARG(int, 3)));
+    QVERIFY(QMetaObject::invokeMethod(window.get(), "onPingResult", Q_ARG(QString, "127.0.0.62"), Q_ARG(int, 4)));
     capture->clear();
-    clickRowButton(0, 5);
+    TargetRows::click(*window, 0, TargetTable::Delete);
     QCOMPARE(capture->lines(), (QStringList{"Removing buffer for inactive IP: \"127.0.0.61\"",
                                             "Deleted IP \"127.0.0.61\" from table"}));
     QCOMPARE(MainWindowTestAccess::latencyBuffers(*window).keys(), QStringList{"127.0.0.62"});
     // The remaining row's buttons act on the row they stand in.
-    clickRowButton(0, 5);
+    TargetRows::click(*window, 0, TargetTable::Delete);
     QCOMPARE(form->pingResultArea->rowCount(), 0);
 }
 
 void TestProbeControl::deleteAllThenReaddThenDeleteStopsLeftoverWorker()
 {
-    addTarget("127.0.0.71");
-    addTarget("127.0.0.72");
+    TargetRows::add(*window, "127.0.0.71");
+    TargetRows::add(*window, "127.0.0.72");
     clickStart();
     QTest::mouseClick(form->deleteAllTargetButton, Qt::LeftButton);
     QCOMPARE(form->pingResultArea->rowCount(), 0);
@@ -413,9 +599,9 @@ void TestProbeControl::deleteAllThenReaddThenDeleteStopsLeftoverWorker()
     QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount("127.0.0.71") >= requests + 2, 10000);
     QTRY_VERIFY(MainWindowTestAccess::latencyBuffers(*window).contains("127.0.0.72"));
 
-    addTarget("127.0.0.71");
+    TargetRows::add(*window, "127.0.0.71");
     capture->clear();
-    clickRowButton(0, 5);
+    TargetRows::click(*window, 0, TargetTable::Delete);
     QCOMPARE(workerCount(), 1);
     QCOMPARE(MainWindowTestAccess::workers(*window).first()->targetIp, QStringLiteral("127.0.0.72"));
     QVERIFY(capture->lines().contains("Removing buffer for inactive IP: \"127.0.0.72\""));
@@ -427,15 +613,15 @@ void TestProbeControl::deleteAllThenReaddThenDeleteStopsLeftoverWorker()
 
 void TestProbeControl::deleteDisposesFirstWorkerWithTheAddress()
 {
-    addTarget("127.0.0.81");
-    addTarget("127.0.0.82");
+    TargetRows::add(*window, "127.0.0.81");
+    TargetRows::add(*window, "127.0.0.82");
     // A user may edit an address cell into a copy of another row's address.
-    form->pingResultArea->item(1, 0)->setText("127.0.0.81");
+    TargetRows::editAddress(*window, 1, "127.0.0.81");
     clickStart();
     const QList<PingWorker *> started = MainWindowTestAccess::workers(*window);
     QCOMPARE(started.size(), 2);
 
-    clickRowButton(1, 5);
+    TargetRows::click(*window, 1, TargetTable::Delete);
     QCOMPARE(MainWindowTestAccess::workers(*window), QList<PingWorker *>{started.at(1)});
     QCOMPARE(form->pingResultArea->rowCount(), 1);
     // The remaining row keeps its results coming from the second worker.
@@ -447,35 +633,34 @@ void TestProbeControl::closingWhileProbingEndsEverything()
 {
     responder->setDefaultBehaviour(silent());
     for (int host = 1; host <= 32; ++host)
-        addTarget(QStringLiteral("127.0.1.%1").arg(host));
+        TargetRows::add(*window, QStringLiteral("127.0.1.%1").arg(host));
     clickStart();
     QTRY_VERIFY_WITH_TIMEOUT(responder->totalRequestCount() >= 32, 10000);
 
     // Closing the last window ends the event loop, which returns its result.
     QApplication::setQuitOnLastWindowClosed(true);
-    QTimer::singleShot(0, window, &QWidget::close);
+    QTimer::singleShot(0, window.get(), &QWidget::close);
     const int result = QApplication::exec();
     QApplication::setQuitOnLastWindowClosed(false);
     QCOMPARE(result, 0);
 
     QElapsedTimer clock;
     clock.start();
-    delete window;
-    window = nullptr;
+    window.reset();
     // Every worker is waiting for a silent target; they end together.
     // Generous: waiting for the silent workers one after the other would take a minute.
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
     // A thread that has finished may take a moment to leave the process.
     QTRY_COMPARE(threadCount(), baseThreads);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(fdCount(), baseFds);
+    QCOMPARE(openFileCount(), baseFds);
 }
 
 void TestProbeControl::quickStartStopCycles()
 {
     responder->setDefaultBehaviour(replyAfter(1));
     for (int host = 1; host <= 32; ++host)
-        addTarget(QStringLiteral("127.0.2.%1").arg(host));
+        TargetRows::add(*window, QStringLiteral("127.0.2.%1").arg(host));
     for (int cycle = 0; cycle < 100; ++cycle) {
         clickStart();
         QCOMPARE(workerCount(), 32);
@@ -487,7 +672,7 @@ void TestProbeControl::quickStartStopCycles()
     }
     QCOMPARE(form->startPingButton->text(), startCaption);
     QTRY_COMPARE(threadCount(), baseThreads);
-    QCOMPARE(fdCount(), baseFds);
+    QCOMPARE(openFileCount(), baseFds);
     const int requests = responder->totalRequestCount();
     QTest::qWait(1500);
     QCOMPARE(responder->totalRequestCount(), requests);
@@ -498,10 +683,10 @@ void TestProbeControl::deletingRowsWhileProbing()
     responder->setDefaultBehaviour(replyAfter(2));
     responder->setBehaviour("127.0.3.5", silent());
     for (int host = 1; host <= 16; ++host)
-        addTarget(QStringLiteral("127.0.3.%1").arg(host));
+        TargetRows::add(*window, QStringLiteral("127.0.3.%1").arg(host));
     clickStart();
     for (int remaining = 16; remaining > 0; --remaining) {
-        clickRowButton(remaining / 2, 5);
+        TargetRows::click(*window, remaining / 2, TargetTable::Delete);
         QCOMPARE(form->pingResultArea->rowCount(), remaining - 1);
         QCOMPARE(workerCount(), remaining - 1);
         QTest::qWait(remaining % 3 == 0 ? 30 : 0);
@@ -509,17 +694,14 @@ void TestProbeControl::deletingRowsWhileProbing()
     QCOMPARE(form->startPingButton->text(), stopCaption);
     QTRY_COMPARE(threadCount(), baseThreads);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCOMPARE(fdCount(), baseFds);
+    QCOMPARE(openFileCount(), baseFds);
     clickStart();
     QCOMPARE(form->startPingButton->text(), startCaption);
 }
 
 void TestProbeControl::wholeSubnet()
 {
-    const int loopback = form->interfaceComboBox->findText("lo");
-    QVERIFY(loopback >= 0);
-    form->interfaceComboBox->setCurrentIndex(loopback);
-    form->ipAddressComboBox->setCurrentIndex(form->ipAddressComboBox->findText("127.1.2.3"));
+    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
     QTest::mouseClick(form->addAllTargetButton, Qt::LeftButton);
     QCOMPARE(form->pingResultArea->rowCount(), 255);
 

@@ -7,12 +7,15 @@
 #include "support/echoresponder.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
+#include "support/interfacechoice.h"
 #include "support/netns.h"
+#include "support/processresources.h"
 #include "support/targetrows.h"
+#include "support/windowfixture.h"
+#include "targets/targettable.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -28,17 +31,12 @@ namespace {
 
 const char childVariable[] = "ZENTIRO_HARDENING_CHILD";
 const QString broadcast = QStringLiteral("127.1.2.255");
-constexpr int addressColumn = 0;
-constexpr int latencyColumn = 1;
+constexpr int addressColumn = TargetTable::Address;
+constexpr int latencyColumn = TargetTable::Latency;
 
 bool isLatency(const QString &text)
 {
     return QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();
-}
-
-int threadCount()
-{
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
 }
 
 rlim_t openFileLimit(rlim_t rlimit::*which)
@@ -101,26 +99,20 @@ void TestProbeHardening::init()
     responder = std::make_unique<EchoResponder>();
     QVERIFY2(responder->start(), qPrintable(responder->errorString()));
     capture = std::make_unique<MessageCapture>();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(WindowFixture::openShown(window));
 }
 
 void TestProbeHardening::cleanup()
 {
-    window.reset();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    WindowFixture::close(window);
     capture.reset();
     responder.reset();
 }
 
 void TestProbeHardening::addWholeLoopbackSubnet()
 {
-    MainWindowForm *form = MainWindowTestAccess::form(*window);
-    form->interfaceComboBox->setCurrentIndex(form->interfaceComboBox->findText(QStringLiteral("lo")));
-    form->ipAddressComboBox->setCurrentIndex(form->ipAddressComboBox->findText(QStringLiteral("127.1.2.3")));
-    QCOMPARE(form->ipAddressComboBox->currentText(), QStringLiteral("127.1.2.3"));
-    QTest::mouseClick(form->addAllTargetButton, Qt::LeftButton);
+    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
+    QTest::mouseClick(MainWindowTestAccess::form(*window)->addAllTargetButton, Qt::LeftButton);
     QCOMPARE(TargetRows::table(*window)->rowCount(), 255);
 }
 
@@ -176,7 +168,7 @@ void TestProbeHardening::fewDescriptorsAndLittleAddressSpaceChild()
     QCOMPARE(openFileLimit(&rlimit::rlim_cur), rlim_t(192));
 
     addWholeLoopbackSubnet();
-    const int baseThreads = threadCount();
+    const int baseThreads = ProcessResources::threadCount();
     clickStart();
     const QStringList failed = capture->linesStartingWith(QStringLiteral("Thread creation failed for"));
     QVERIFY2(!failed.isEmpty() && failed.size() < 200, qPrintable(QString::number(failed.size())));
@@ -197,7 +189,7 @@ void TestProbeHardening::fewDescriptorsAndLittleAddressSpaceChild()
 
     // Stopping leaves nothing behind; with fewer targets every row probes.
     clickStart();
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), baseThreads, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProcessResources::threadCount(), baseThreads, 10000);
     QTest::mouseClick(MainWindowTestAccess::form(*window)->deleteAllTargetButton, Qt::LeftButton);
     constexpr int fewer = 20;
     for (int host = 1; host <= fewer; ++host)
@@ -214,7 +206,7 @@ void TestProbeHardening::threadsThatCannotStart()
 {
     for (int host = 10; host < 14; ++host)
         TargetRows::add(*window, QStringLiteral("127.1.2.%1").arg(host));
-    const int baseThreads = threadCount();
+    const int baseThreads = ProcessResources::threadCount();
     threadStarts = 0;
     MainWindowTestAccess::setWorkerThreadStarter(*window, &everyOtherThreadFails);
     clickStart();
@@ -226,7 +218,7 @@ void TestProbeHardening::threadsThatCannotStart()
     QCOMPARE(column(latencyColumn).mid(0, 4).filter(QStringLiteral("Timeout")).size(), 2);
     clickStart();
     // Nothing of the failed workers is left; a later start succeeds.
-    QTRY_COMPARE_WITH_TIMEOUT(threadCount(), baseThreads, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ProcessResources::threadCount(), baseThreads, 10000);
     MainWindowTestAccess::setWorkerThreadStarter(*window, &MainWindowTestAccess::realThreadStarter);
     clickStart();
     QCOMPARE(MainWindowTestAccess::workers(*window).size(), 4);
@@ -241,15 +233,8 @@ void TestProbeHardening::editedAddressIsANewTarget()
     QVERIFY(waitForLatencies({}));
 
     // The user types another address into the probed row.
-    QTableWidget *table = TargetRows::table(*window);
-    table->editItem(table->item(0, addressColumn));
-    auto *editor = table->findChild<QLineEdit *>();
-    QVERIFY(editor);
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("127.1.2.20"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The view commits the edit from its event loop.
-    QTRY_COMPARE(TargetRows::rows(*window), QStringList { QStringLiteral("127.1.2.20|N/A") });
+    TargetRows::editAddress(*window, 0, QStringLiteral("127.1.2.20"));
+    QCOMPARE(TargetRows::rows(*window), QStringList { QStringLiteral("127.1.2.20|N/A") });
 
     // The old address's results find no row; the new one waits for a restart.
     capture->clear();
@@ -270,11 +255,7 @@ void TestProbeHardening::latencyCellIsReadOnly()
     QVERIFY(table->findChildren<QLineEdit *>().isEmpty());
     // Unchanged text is no edit: the latency stays.
     table->setItem(0, latencyColumn, new QTableWidgetItem(QStringLiteral("7 ms")));
-    table->editItem(table->item(0, addressColumn));
-    auto *editor = table->findChild<QLineEdit *>();
-    QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(table->findChildren<QLineEdit *>().isEmpty());
+    TargetRows::editAddress(*window, 0, QStringLiteral("127.1.2.10"));
     QCOMPARE(TargetRows::rows(*window), QStringList { QStringLiteral("127.1.2.10|7 ms") });
 }
 

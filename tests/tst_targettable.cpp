@@ -2,14 +2,14 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/targetrows.h"
+#include "support/windowfixture.h"
+#include "targets/targettable.h"
 
 #include <QtTest>
 
 #include <memory>
 
-namespace {
-enum Column { MoveUp = 2, MoveDown = 3, PinToTop = 4, Delete = 5 };
-}
+using namespace TargetTable;
 
 class TestTargetTable : public QObject
 {
@@ -39,15 +39,12 @@ private:
 
 void TestTargetTable::init()
 {
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(WindowFixture::openShown(window));
 }
 
 void TestTargetTable::cleanup()
 {
-    window.reset();
-    TargetRows::settle();
+    WindowFixture::close(window);
 }
 
 void TestTargetTable::fill(const QStringList &addresses)
@@ -175,7 +172,7 @@ void TestTargetTable::buttonsFollowTheirRow()
     // Host parts in row order, e.g. "12345".
     const auto order = [this] {
         QString hosts;
-        for (const QString &address : TargetRows::column(*window, 0))
+        for (const QString &address : TargetRows::column(*window, Address))
             hosts += address.section(QLatin1Char('.'), 3);
         return hosts;
     };
@@ -200,7 +197,7 @@ void TestTargetTable::buttonsFollowTheirRow()
         QCOMPARE(clicked.isNull(), order() != before);
         verifyButtons();
     }
-    QCOMPARE(TargetRows::column(*window, 1),
+    QCOMPARE(TargetRows::column(*window, Latency),
              (QStringList{"14 ms", "13 ms", "10 ms", "11 ms", "12 ms"}));
 }
 
@@ -217,7 +214,7 @@ void TestTargetTable::clickOnNoCell()
     QVERIFY(stale);
     stale->click();
 
-    QCOMPARE(TargetRows::column(*window, 0),
+    QCOMPARE(TargetRows::column(*window, Address),
              (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")}));
     QVERIFY(capture.lines().isEmpty());
 }

@@ -35,16 +35,17 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-sh tools/setup.sh packages cmake make g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei \
-    iproute2 util-linux fping iputils-ping gnuplot-nox python3
-cmake -S . -B build -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build build --target zentiro_bench_probing zentiro_echoresponder -j "$(nproc)"
+sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3
+# A build of its own (shared with tools/screenshot.sh): build/ is setup.sh's.
+build=build-bench
+cmake -S . -B "$build" -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build "$build" --target zentiro_bench_probing zentiro_echoresponder -j "$(nproc)"
 
 mkdir -p results
 run() {
     # The responder, fping and ping only ever see the namespace's loopback.
     sh tests/support/netns-run.sh /usr/bin/python3 tools/benchmark.py \
-        --build build --results results "$@"
+        --build "$build" --results results "$@"
 }
 if [ "$long" -gt 0 ]; then
     run --long "$long"

@@ -5,7 +5,8 @@
 #   sh tools/setup.sh test       install what is missing, build, run every test
 #   sh tools/setup.sh sanitize   the same tests in a separate AddressSanitizer +
 #                                UndefinedBehaviorSanitizer build (build-asan/)
-#   sh tools/setup.sh packages NAME...   install the named packages if missing
+#   sh tools/setup.sh packages NAME...   install what the build needs and the
+#                                        named packages, if missing
 #
 # Packages are installed with apt-get (through sudo when not root) only when
 # missing; builds are incremental, so a second run is quick.
@@ -49,8 +50,9 @@ build() {
 
 run_tests() {
     dir=$1
-    # The namespace tests must run, not skip, when the machine can make namespaces.
-    if [ "$(id -u)" -eq 0 ]; then
+    # The namespace tests must run, not skip, when the machine can make
+    # namespaces: as root, or through unprivileged user namespaces.
+    if (netns_name=setup && . tests/support/netns-common.sh && netns_unshare_option >/dev/null); then
         export ZENTIRO_REQUIRE_NETNS=1
     fi
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
@@ -80,7 +82,7 @@ sanitize)
     ;;
 packages)
     shift
-    ensure_packages "$@"
+    ensure_packages $BASE_PACKAGES "$@"
     ;;
 *)
     echo "usage: sh tools/setup.sh run|test|sanitize|packages NAME..." >&2

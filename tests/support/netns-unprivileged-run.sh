@@ -17,8 +17,11 @@
 # runs with ZENTIRO_NETNS=unavailable and skips.
 set -u
 
+netns_name=netns-unprivileged-run
+. "$(dirname "$0")/netns-common.sh"
+
 unavailable() {
-    echo "netns-unprivileged-run: $1" >&2
+    [ $# -eq 0 ] || netns_say "$1"
     [ -z "${responder:-}" ] || kill "$responder" 2>/dev/null
     [ -z "${log:-}" ] || rm -f "$log"
     exec env ZENTIRO_NETNS=unavailable "$program"
@@ -35,22 +38,15 @@ datagram | refused) ;;
 esac
 [ -n "$program" ] || { echo "netns-unprivileged-run: no test given" >&2; exit 2; }
 
-if [ "${ZENTIRO_NETNS_STAGE:-}" != inside ]; then
+if ! netns_inside; then
     command -v setpriv >/dev/null 2>&1 || unavailable "setpriv (util-linux) is missing"
-    if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
-        exec unshare -n env ZENTIRO_NETNS_STAGE=inside sh "$0" "$@"
-    elif unshare -rn true 2>/dev/null; then
-        exec unshare -rn env ZENTIRO_NETNS_STAGE=inside sh "$0" "$@"
-    fi
-    unavailable "cannot create a private network namespace here"
+    netns_enter "$0" "$@"
+    unavailable
 fi
+netns_forget_marks
 shift 2
 
-command -v ip >/dev/null 2>&1 || unavailable "iproute2 (ip) is missing"
-ip link set lo up || unavailable "cannot bring lo up"
-ip addr add 127.1.2.3/24 dev lo || unavailable "cannot add 127.1.2.3/24 to lo"
-echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all \
-    || unavailable "cannot silence the kernel's echo replies"
+netns_setup_loopback || unavailable
 
 # The test stays root (of the namespace) but without CAP_NET_RAW: dropping to
 # another user would also lose access to a build tree under a private home.

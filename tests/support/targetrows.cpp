@@ -1,8 +1,10 @@
 #include "support/targetrows.h"
 
 #include "support/mainwindowtestaccess.h"
+#include "targets/targettable.h"
 
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -35,21 +37,41 @@ QStringList column(MainWindow &window, int column)
 {
     QStringList texts;
     const QTableWidget *view = table(window);
-    for (int row = 0; row < view->rowCount(); ++row) {
-        const QTableWidgetItem *item = view->item(row, column);
-        texts.append(item ? item->text() : QStringLiteral("<no item>"));
-    }
+    for (int row = 0; row < view->rowCount(); ++row)
+        texts.append(TargetTable::cellText(view, row, column, QStringLiteral("<no item>")));
     return texts;
 }
 
 QStringList rows(MainWindow &window)
 {
-    const QStringList addresses = column(window, 0);
-    const QStringList latencies = column(window, 1);
+    const QStringList addresses = column(window, TargetTable::Address);
+    const QStringList latencies = column(window, TargetTable::Latency);
     QStringList joined;
     for (int row = 0; row < addresses.size(); ++row)
         joined.append(addresses.at(row) + QLatin1Char('|') + latencies.at(row));
     return joined;
+}
+
+QString latencyOf(MainWindow &window, const QString &address)
+{
+    const QTableWidget *view = table(window);
+    const int row = TargetTable::rowOf(view, address);
+    return row < 0 ? QString() : TargetTable::cellText(view, row, TargetTable::Latency);
+}
+
+void editAddress(MainWindow &window, int row, const QString &text)
+{
+    QTableWidget *view = table(window);
+    QTableWidgetItem *item = view->item(row, TargetTable::Address);
+    QVERIFY2(item, qPrintable(QStringLiteral("no address item in row %1").arg(row)));
+    view->editItem(item);
+    auto *editor = view->findChild<QLineEdit *>();
+    QVERIFY2(editor, "no editor opened on the address cell");
+    editor->selectAll();
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits the edit and closes the editor from its event loop.
+    QTRY_VERIFY(view->findChildren<QLineEdit *>().isEmpty());
 }
 
 QPushButton *button(MainWindow &window, int row, int column)
@@ -59,6 +81,8 @@ QPushButton *button(MainWindow &window, int row, int column)
 
 void click(MainWindow &window, int row, int column)
 {
+    QTableWidget *view = table(window);
+    view->scrollTo(view->model()->index(row, column));
     QPushButton *target = button(window, row, column);
     QVERIFY2(target, qPrintable(QStringLiteral("no button in cell %1, %2").arg(row).arg(column)));
     QTest::mouseClick(target, Qt::LeftButton);

@@ -1,0 +1,36 @@
+#ifndef ZENTIRO_TARGETTABLE_H
+#define ZENTIRO_TARGETTABLE_H
+
+#include <QString>
+#include <QStringList>
+
+class QTableWidget;
+
+// The target table pingResultArea: its columns, and reads of its cells that
+// hold where a cell has no item.
+namespace TargetTable {
+
+enum Column : int {
+    Address,
+    Latency,
+    MoveUp,
+    MoveDown,
+    PinToTop,
+    Delete,
+    ColumnCount
+};
+
+// The text of a cell, or missing where the cell holds no item.
+QString cellText(const QTableWidget *table, int row, int column,
+                 const QString &missing = QString());
+
+// The first row whose address is exactly address, or -1. A row without an
+// address item never matches.
+int rowOf(const QTableWidget *table, const QString &address);
+
+// The addresses of the rows that have one, row 0 first.
+QStringList addresses(const QTableWidget *table);
+
+} // namespace TargetTable
+
+#endif // ZENTIRO_TARGETTABLE_H

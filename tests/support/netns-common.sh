@@ -1,0 +1,71 @@
+# Namespace set-up shared by netns-run.sh and netns-unprivileged-run.sh (and
+# tools/setup.sh); sourced, not run. Every function that can fail says why on
+# stderr, prefixed with $netns_name, and returns non-zero. Their variables
+# start with netns_, as sh has no local ones.
+
+netns_name=${netns_name:-netns}
+
+netns_say() {
+    echo "$netns_name: $*" >&2
+}
+
+# netns_try WHY COMMAND...: runs the command; if it fails, says why and fails.
+netns_try() {
+    netns_why=$1
+    shift
+    "$@" || {
+        netns_say "$netns_why"
+        return 1
+    }
+}
+
+# Prints the unshare option that makes a private network namespace here: -n
+# as root, -rn through an unprivileged user namespace. Fails if neither works.
+netns_unshare_option() {
+    if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
+        printf '%s\n' -n
+    elif unshare -rn true 2>/dev/null; then
+        printf '%s\n' -rn
+    else
+        return 1
+    fi
+}
+
+# netns_enter SCRIPT ARGS...: runs the script again inside a new network
+# namespace, where netns_inside is true. Returns, having said why, only where
+# no namespace can be made.
+netns_enter() {
+    netns_option=$(netns_unshare_option) || {
+        netns_say "cannot create a private network namespace here"
+        return 1
+    }
+    exec unshare "$netns_option" env ZENTIRO_NETNS_STAGE=inside \
+        ZENTIRO_NETNS_OUTER="$(readlink /proc/self/ns/net)" sh "$@"
+}
+
+# True in a namespace that netns_enter made: the marks alone, inherited by
+# accident, never make the namespace it started from count as one.
+netns_inside() {
+    [ "${ZENTIRO_NETNS_STAGE:-}" = inside ] && [ -n "${ZENTIRO_NETNS_OUTER:-}" ] \
+        && [ "$(readlink /proc/self/ns/net)" != "$ZENTIRO_NETNS_OUTER" ]
+}
+
+# Drops the marks, so that what runs in the namespace makes its own.
+netns_forget_marks() {
+    unset ZENTIRO_NETNS_STAGE ZENTIRO_NETNS_OUTER
+}
+
+# The loopback of the new namespace: up, 127.1.2.3/24 added, and the kernel's
+# own echo replies off (the tests answer echo requests themselves).
+netns_setup_loopback() {
+    command -v ip >/dev/null 2>&1 || {
+        netns_say "iproute2 (ip) is missing"
+        return 1
+    }
+    netns_try "cannot bring lo up" ip link set lo up || return 1
+    netns_try "cannot add 127.1.2.3/24 to lo" ip addr add 127.1.2.3/24 dev lo || return 1
+    echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all || {
+        netns_say "cannot silence the kernel's echo replies"
+        return 1
+    }
+}

@@ -1,0 +1,13 @@
+#ifndef ZENTIRO_PROCESSRESOURCES_H
+#define ZENTIRO_PROCESSRESOURCES_H
+
+// What this process holds right now, read from /proc/self: to see that
+// probing leaves no thread or socket behind.
+namespace ProcessResources {
+
+int threadCount();
+int openFileCount();
+
+} // namespace ProcessResources
+
+#endif // ZENTIRO_PROCESSRESOURCES_H
