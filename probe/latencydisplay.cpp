@@ -26,7 +26,7 @@ void MainWindow::onPingResult(QString ip, int latency)
         }
     }
 
-    qDebug() << "Buffer for" << ip << ":" << samples;
+    qDebug() << "Buffer for" << ip << ":" << qPrintable(LatencyText::sampleList(samples));
 }
 
 void MainWindow::onDelayModeChanged()
