@@ -42,6 +42,16 @@ mkdir -p "$cache" "$archives"
 exec 9>"$cache/check-deb-install.lock"
 flock 9
 
+# Never removes a tree that still has something mounted below it: a bind
+# mount of /dev would go with it.
+remove_tree() {
+    if grep -q " $1/" /proc/self/mounts; then
+        echo "check-deb-install: $1 still has mounts; left in place" >&2
+        return 1
+    fi
+    rm -rf "$1"
+}
+
 mounted=""
 work=""
 cleanup() {
@@ -58,14 +68,7 @@ cleanup() {
     for point in $mounted; do
         umount "$point" 2>/dev/null || umount -l "$point" || true
     done
-    # Never remove a tree that still has something mounted below it.
-    if [ -n "$work" ]; then
-        if grep -q " $work/" /proc/self/mounts; then
-            echo "check-deb-install: $work still has mounts; left in place" >&2
-        else
-            rm -rf "$work"
-        fi
-    fi
+    [ -z "$work" ] || remove_tree "$work" || true
     exit $status
 }
 trap cleanup EXIT
@@ -103,7 +106,7 @@ mirror=${mirror:-http://deb.debian.org/debian}
 
 if [ ! -d "$minbase" ]; then
     echo "== debootstrap bookworm (minbase) from $mirror into $minbase"
-    rm -rf "$minbase.partial"
+    remove_tree "$minbase.partial"
     debootstrap --variant=minbase bookworm "$minbase.partial" "$mirror" >"$cache/debootstrap.log" 2>&1 \
         || { tail -20 "$cache/debootstrap.log" >&2; exit 1; }
     mv "$minbase.partial" "$minbase"
@@ -111,7 +114,7 @@ fi
 
 if [ ! -d "$prepared" ]; then
     echo "== preparing $prepared"
-    rm -rf "$prepared.partial"
+    remove_tree "$prepared.partial"
     cp -a "$minbase" "$prepared.partial"
     root=$prepared.partial
     if [ -f /etc/apt/sources.list.d/debian.sources ]; then
