@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStringView>
 #include <QTableWidget>
 #include <QThread>
 #include <QTimer>
@@ -62,8 +63,8 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
         const int close = message.indexOf(QLatin1Char(')'), open);
         bool hostOk = false;
         bool latencyOk = false;
-        const int host = message.midRef(bufferFor.size(), quote - bufferFor.size()).toInt(&hostOk);
-        const int latency = message.midRef(open + 1, close - open - 1).toInt(&latencyOk);
+        const int host = QStringView(message).mid(bufferFor.size(), quote - bufferFor.size()).toInt(&hostOk);
+        const int latency = QStringView(message).mid(open + 1, close - open - 1).toInt(&latencyOk);
         if (quote > 0 && open > 0 && close > 0 && hostOk && latencyOk) {
             ++samples[host][latency];
             ++resultCount;

@@ -22,7 +22,7 @@ void MainWindow::onPingResult(QString ip, int latency)
     if (row >= 0)
         table->setItem(row, TargetTable::Latency, new QTableWidgetItem(text));
 
-    qDebug() << "Buffer for" << ip << ":" << samples;
+    qDebug() << "Buffer for" << ip << ":" << qPrintable(LatencyText::sampleList(samples));
 }
 
 void MainWindow::onDelayModeChanged()

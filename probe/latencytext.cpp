@@ -1,5 +1,7 @@
 #include "probe/latencytext.h"
 
+#include <QStringList>
+
 namespace LatencyText {
 
 int averageOfReplies(const QList<int> &samples)
@@ -30,6 +32,15 @@ QString displayText(const QList<int> &samples, int bufferSize)
     if (bufferSize == 1)
         return render(samples.last());
     return render(averageOfReplies(samples));
+}
+
+QString sampleList(const QList<int> &samples)
+{
+    QStringList parts;
+    parts.reserve(samples.size());
+    for (const int sample : samples)
+        parts.append(QString::number(sample));
+    return QLatin1Char('(') + parts.join(QLatin1String(", ")) + QLatin1Char(')');
 }
 
 } // namespace LatencyText

@@ -17,6 +17,10 @@ QString render(int latency);
 // bufferSize is 1, the average of the replies otherwise.
 QString displayText(const QList<int> &samples, int bufferSize);
 
+// The samples as the debug log shows them: "(12, -1, 14)", "()" when empty.
+// Built here because the toolkit's own list printing differs between versions.
+QString sampleList(const QList<int> &samples);
+
 } // namespace LatencyText
 
 #endif // ZENTIRO_LATENCYTEXT_H

@@ -101,7 +101,11 @@ void TestInterfaceSelection::listsInterfacesThatAreUp()
 
 void TestInterfaceSelection::itemsCarryTheirInterface()
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    QVERIFY(QMetaType::fromName("QNetworkInterface").isValid());
+#else
     QVERIFY(QMetaType::type("QNetworkInterface") != QMetaType::UnknownType);
+#endif
     for (int i = 0; i < form->interfaceComboBox->count(); ++i) {
         const QVariant data = form->interfaceComboBox->itemData(i, Qt::UserRole);
         QVERIFY(data.canConvert<QNetworkInterface>());

@@ -15,6 +15,8 @@ private slots:
     void render();
     void displayText_data();
     void displayText();
+    void sampleList_data();
+    void sampleList();
 };
 
 void TestLatencyText::averageOfReplies_data()
@@ -80,6 +82,26 @@ void TestLatencyText::displayText()
     QFETCH(int, bufferSize);
     QFETCH(QString, text);
     QCOMPARE(LatencyText::displayText(samples, bufferSize), text);
+}
+
+void TestLatencyText::sampleList_data()
+{
+    QTest::addColumn<QList<int>>("samples");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("one sample") << QList<int>{12} << "(12)";
+    QTest::newRow("three with a timeout") << QList<int>{12, -1, 14} << "(12, -1, 14)";
+    QTest::newRow("zero") << QList<int>{0} << "(0)";
+    QTest::newRow("extremes") << QList<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}
+                              << "(-2147483648, 2147483647)";
+    QTest::newRow("empty") << QList<int>{} << "()";
+}
+
+void TestLatencyText::sampleList()
+{
+    QFETCH(QList<int>, samples);
+    QFETCH(QString, text);
+    QCOMPARE(LatencyText::sampleList(samples), text);
 }
 
 QTEST_APPLESS_MAIN(TestLatencyText)

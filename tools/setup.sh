@@ -5,8 +5,10 @@
 #   sh tools/setup.sh test       install what is missing, build, run every test
 #   sh tools/setup.sh sanitize   the same tests in a separate AddressSanitizer +
 #                                UndefinedBehaviorSanitizer build (build-asan/)
+#   sh tools/setup.sh qt6        the same tests built against Qt 6 (build-qt6/)
 #   sh tools/setup.sh packages NAME...   install what the build needs and the
 #                                        named packages, if missing
+#   sh tools/setup.sh base-packages [5|6]  print what building needs
 #
 # Packages are installed with apt-get (through sudo when not root) only when
 # missing; builds are incremental, so a second run is quick.
@@ -14,9 +16,11 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-BASE_PACKAGES="cmake make g++ qtbase5-dev qtbase5-dev-tools fonts-wqy-microhei iproute2 util-linux"
+BASE_PACKAGES="cmake make g++ fonts-wqy-microhei iproute2 util-linux"
+QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools"
+QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools"
 # Only the tests need these.
-TEST_PACKAGES="desktop-file-utils libcap2-bin"
+TEST_PACKAGES="desktop-file-utils appstream libcap2-bin"
 JOBS=$(nproc 2>/dev/null || echo 2)
 
 as_root() {
@@ -58,20 +62,28 @@ run_tests() {
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 
+base_packages() {
+    if [ "${1:-5}" = 6 ]; then
+        echo $BASE_PACKAGES $QT6_PACKAGES
+    else
+        echo $BASE_PACKAGES $QT5_PACKAGES
+    fi
+}
+
 command=${1:-}
 case "$command" in
 run)
-    ensure_packages $BASE_PACKAGES
+    ensure_packages $(base_packages 5)
     build build -DBUILD_TESTING=OFF
     exec ./build/zentiro
     ;;
 test)
-    ensure_packages $BASE_PACKAGES $TEST_PACKAGES
+    ensure_packages $(base_packages 5) $TEST_PACKAGES
     build build -DBUILD_TESTING=ON
     run_tests build
     ;;
 sanitize)
-    ensure_packages $BASE_PACKAGES $TEST_PACKAGES
+    ensure_packages $(base_packages 5) $TEST_PACKAGES
     build build-asan -DBUILD_TESTING=ON -DZENTIRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     # Full stacks at allocation, so that the one known toolkit leak can be
     # suppressed by its origin.
@@ -80,12 +92,20 @@ sanitize)
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         run_tests build-asan
     ;;
+qt6)
+    ensure_packages $(base_packages 6) $TEST_PACKAGES
+    build build-qt6 -DBUILD_TESTING=ON -DZENTIRO_QT_MAJOR=6
+    run_tests build-qt6
+    ;;
 packages)
     shift
-    ensure_packages $BASE_PACKAGES "$@"
+    ensure_packages $(base_packages 5) "$@"
+    ;;
+base-packages)
+    base_packages "${2:-5}"
     ;;
 *)
-    echo "usage: sh tools/setup.sh run|test|sanitize|packages NAME..." >&2
+    echo "usage: sh tools/setup.sh run|test|sanitize|qt6|packages NAME...|base-packages [5|6]" >&2
     exit 2
     ;;
 esac
