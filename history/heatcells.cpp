@@ -32,8 +32,11 @@ void fill(const SampleHistory &history, qint64 firstSecond, int *cells, int coun
     // Results up to holdSeconds before the range may fill its first cells.
     int index = history.firstAfter((firstSecond - holdSeconds) * msPerSecond - 1);
     const int size = history.size();
+    if (index >= size)
+        return;
+    Sample next = history.at(index);
     for (; index < size; ++index) {
-        const Sample sample = history.at(index);
+        const Sample sample = next;
         const qint64 second = secondOf(sample.timeMs);
         if (second >= endSecond)
             break;
@@ -41,8 +44,11 @@ void fill(const SampleHistory &history, qint64 firstSecond, int *cells, int coun
         if (second >= firstSecond)
             cells[second - firstSecond] = merged(cells[second - firstSecond], value);
 
-        const qint64 nextSecond = index + 1 < size ? secondOf(history.at(index + 1).timeMs)
-                                                   : second + holdSeconds;
+        qint64 nextSecond = second + holdSeconds;
+        if (index + 1 < size) {
+            next = history.at(index + 1);
+            nextSecond = secondOf(next.timeMs);
+        }
         const qint64 heldEnd = qMin(qMin(nextSecond, second + holdSeconds), endSecond);
         for (qint64 held = qMax(second + 1, firstSecond); held < heldEnd; ++held)
             cells[held - firstSecond] = value;

@@ -14,13 +14,27 @@
 #include <cstring>
 
 namespace {
-constexpr int labelWidth = 104;
-constexpr int topMargin = 4;
+constexpr int labelGap = 8;
+constexpr int minimumLabelWidth = 40;
+constexpr int topMargin = 10;
 constexpr int axisHeight = 26;
-constexpr int rightMargin = 10;
+constexpr int rightMargin = 24;
 constexpr int defaultMinutes = 10;
 constexpr int secondsPerMinute = 60;
-constexpr int labelSpacing = 16;
+constexpr int labelHeight = 16;
+// Row labels stand at least this far apart, every 1, 2, 5, 10, ... rows.
+constexpr int labelSpacing = 24;
+
+int labelEvery(int rowHeight)
+{
+    const int rows = (labelSpacing + rowHeight - 1) / rowHeight;
+    for (int step = 1;; step *= 10) {
+        for (const int factor : {1, 2, 5}) {
+            if (step * factor >= rows)
+                return step * factor;
+        }
+    }
+}
 
 QString cellText(int value)
 {
@@ -84,6 +98,11 @@ void HeatMapView::refresh(const QStringList &addresses, qint64 nowMs)
 
 void HeatMapView::rebuild()
 {
+    const QFontMetrics metrics(font());
+    labelWidth = minimumLabelWidth;
+    for (const QString &address : qAsConst(rows))
+        labelWidth = qMax(labelWidth, metrics.horizontalAdvance(address) + 2 * labelGap);
+    renderRowLabels();
     image = rows.isEmpty() ? QImage() : QImage(columns(), rows.size(), QImage::Format_RGB32);
     computeColumns(0, columns());
     resize(sizeHint());
@@ -116,8 +135,12 @@ void HeatMapView::advance(qint64 nowSecond)
 
     const QRect map = mapRect();
     const int width = cellWidth();
-    if (moved > 0)
+    if (moved > 0) {
         scroll(-moved * width, 0, map);
+        // Row labels drawn over the cells (scrolled sideways) moved with them.
+        if (labelStrip().left() > 0)
+            update(labelStrip());
+    }
     update(QRect(map.right() + 1 - changed * width, map.top(), changed * width, map.height()));
 }
 
@@ -159,25 +182,55 @@ void HeatMapView::paintEvent(QPaintEvent *event)
                                 source.width() * width, source.height() * height);
         painter.drawImage(destination, image, source);
     }
-    if (exposed.left() < map.left())
-        drawRowLabels(painter, exposed);
+    const QRect labels = labelStrip();
+    if (exposed.intersects(labels))
+        drawRowLabels(painter, labels);
     if (exposed.bottom() > map.bottom())
         drawTimeAxis(painter);
 }
 
-void HeatMapView::drawRowLabels(QPainter &painter, const QRect &exposed) const
+QRect HeatMapView::labelStrip() const
 {
-    const int height = rowHeight();
-    const int every = qMax(1, (labelSpacing + height - 1) / height);
+    // At the left of what is in sight, so the addresses stay readable when
+    // the map is scrolled sideways.
+    return {qMax(0, visibleRegion().boundingRect().left()), 0, labelWidth, height()};
+}
+
+void HeatMapView::drawRowLabels(QPainter &painter, const QRect &strip) const
+{
+    if (strip.left() > 0)
+        painter.fillRect(strip, palette().window());
+    painter.drawPixmap(strip.left(), 0, labelPixmap);
+}
+
+void HeatMapView::renderRowLabels()
+{
+    // Drawn once per set of rows: texts cost far more than the cells.
     const QRect map = mapRect();
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pixmap(QSize(labelWidth, map.bottom() + labelHeight) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    const int first = qMax(0, (exposed.top() - map.top()) / height - every);
-    const int last = qMin(rows.size() - 1, (exposed.bottom() - map.top()) / height + every);
-    for (int row = first - first % every; row <= last; row += every) {
+    const int height = rowHeight();
+    const int every = labelEvery(height);
+    for (int row = 0; row < rows.size(); row += every) {
         const int centre = map.top() + row * height + height / 2;
-        const QRect box(0, centre - labelSpacing / 2, labelWidth - 6, labelSpacing);
+        const QRect box(0, centre - labelHeight / 2, labelWidth - labelGap, labelHeight);
+        painter.drawLine(labelWidth - labelGap / 2, centre, labelWidth - 1, centre);
         painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, rows.at(row));
     }
+    painter.end();
+    labelPixmap = pixmap;
+}
+
+void HeatMapView::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 void HeatMapView::drawTimeAxis(QPainter &painter) const

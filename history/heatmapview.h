@@ -2,6 +2,7 @@
 #define ZENTIRO_HEATMAPVIEW_H
 
 #include <QImage>
+#include <QPixmap>
 #include <QStringList>
 #include <QWidget>
 
@@ -44,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     int columns() const { return rangeMinutes * 60; }
@@ -53,14 +55,18 @@ private:
     void rebuild();
     void advance(qint64 nowSecond);
     void computeColumns(int firstColumn, int count);
-    void drawRowLabels(QPainter &painter, const QRect &exposed) const;
+    QRect labelStrip() const;
+    void renderRowLabels();
+    void drawRowLabels(QPainter &painter, const QRect &strip) const;
     void drawTimeAxis(QPainter &painter) const;
 
     const TargetHistories &histories;
     QStringList rows;
     QImage image;
+    QPixmap labelPixmap;
     qint64 lastSecond = 0;
     int rangeMinutes;
+    int labelWidth = 0;
     std::vector<int> cells;
 };
 

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@ constexpr int legendBarWidth = 240;
 constexpr int legendBarHeight = 12;
 constexpr int legendHeight = 32;
 constexpr int swatchWidth = 14;
+constexpr int legendPadding = 12;
 
 void drawSwatch(QPainter &painter, int x, QRgb colour, const QString &text)
 {
@@ -33,10 +35,11 @@ void drawSwatch(QPainter &painter, int x, QRgb colour, const QString &text)
 // that lie outside it.
 QPixmap legendPixmap(const QFont &font, const QColor &text)
 {
-    QPixmap pixmap(legendBarWidth + 260, legendHeight);
+    QPixmap pixmap(legendPadding + legendBarWidth + 260, legendHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setFont(font);
+    painter.translate(legendPadding, 0);
     for (int x = 0; x < legendBarWidth; ++x) {
         const double position = double(x) / (legendBarWidth - 1);
         painter.fillRect(QRect(x, 0, 1, legendBarHeight), QColor(LatencyColours::atPosition(position)));
@@ -96,6 +99,8 @@ HeatMapWindow::HeatMapWindow(const TargetHistories &histories, QWidget *parent)
     // The newest seconds are on the right; show them whenever the map changes size.
     QScrollBar *bar = scrollArea->horizontalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) { bar->setValue(maximum); });
+    // The row labels keep to the left edge of what is in sight.
+    connect(bar, &QScrollBar::valueChanged, map, [this] { map->update(); });
     resize(860, 760);
 }
 
@@ -104,6 +109,22 @@ void HeatMapWindow::refresh(const QStringList &addresses, qint64 nowMs)
     lastAddresses = addresses;
     lastNowMs = nowMs;
     map->refresh(addresses, nowMs);
+    if (!fitted) {
+        fitted = true;
+        fitToMap();
+    }
+}
+
+void HeatMapWindow::fitToMap()
+{
+    // Room for the whole map where the screen allows, so that neither the
+    // row labels nor the newest seconds start out of sight.
+    layout()->activate();
+    const QSize around = size() - scrollArea->viewport()->size();
+    QSize wanted = map->sizeHint() + around;
+    if (const QScreen *shownOn = screen())
+        wanted = wanted.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
+    resize(wanted.expandedTo(minimumSizeHint()));
 }
 
 void HeatMapWindow::chooseRange(int index)

@@ -24,6 +24,7 @@ public:
 
 private:
     void chooseRange(int index);
+    void fitToMap();
 
     HeatMapView *map;
     QComboBox *rangeBox;
@@ -31,6 +32,7 @@ private:
     QLabel *hoverLabel;
     QStringList lastAddresses;
     qint64 lastNowMs = 0;
+    bool fitted = false;
 };
 
 #endif // ZENTIRO_HEATMAPWINDOW_H

@@ -18,6 +18,12 @@ constexpr int refreshIntervalMs = 1000;
 constexpr int addressColumn = 0;
 constexpr int latencyColumn = 1;
 
+// Windows out of sight catch up within a second of coming back.
+bool inSight(const QWidget *shown)
+{
+    return shown->isVisible() && !shown->isMinimized();
+}
+
 void present(QWidget *shown)
 {
     shown->show();
@@ -123,13 +129,15 @@ void HistoryViews::refresh()
             continue;
         }
         if (!shown->isDeleted()) {
-            shown->showHistory(store.find(entry.key()), nowMs);
+            if (inSight(shown))
+                shown->showHistory(store.find(entry.key()), nowMs);
             live = true;
         }
         ++entry;
     }
     if (heatMapWindow) {
-        heatMapWindow->refresh(tableAddresses(), nowMs);
+        if (inSight(heatMapWindow))
+            heatMapWindow->refresh(tableAddresses(), nowMs);
         live = true;
     }
     if (!live)

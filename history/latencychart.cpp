@@ -3,15 +3,16 @@
 #include "history/historystatistics.h"
 #include "history/samplehistory.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPolygonF>
 
 namespace {
-constexpr int leftMargin = 56;
-constexpr int rightMargin = 14;
+constexpr int leftMargin = 72;
+constexpr int rightMargin = 24;
 constexpr int topMargin = 22;
 constexpr int bottomMargin = 24;
-constexpr int gridLines = 4;
+constexpr int mostGridLines = 4;
 constexpr qint64 msPerMinute = 60 * 1000;
 const QColor replyColour(0x1f, 0x4e, 0x9c);
 const QColor lossColour(0xd6, 0x1f, 0x26);
@@ -30,6 +31,20 @@ int niceCeiling(int value)
             return value;
         step *= 10;
     }
+}
+
+// Whole milliseconds from 0 up in a few round steps, past the slowest reply.
+struct LatencyAxis
+{
+    int step;
+    int lines;
+    int top() const { return step * lines; }
+};
+
+LatencyAxis latencyAxis(int slowest)
+{
+    const int step = niceCeiling(qMax(1, (slowest + mostGridLines - 1) / mostGridLines));
+    return {step, qMax(1, (slowest + step - 1) / step)};
 }
 
 void drawSegment(QPainter &painter, QPolygonF &segment)
@@ -76,46 +91,73 @@ QRect LatencyChart::plotArea() const
     return rect().adjusted(leftMargin, topMargin, -rightMargin, -bottomMargin);
 }
 
-int LatencyChart::visibleTop(int begin, int end) const
+int LatencyChart::slowestVisible(int begin, int end) const
 {
     int slowest = 0;
     for (int index = begin; index < end; ++index)
         slowest = qMax(slowest, history->at(index).latency);
-    return niceCeiling(qMax(slowest, 1));
+    return slowest;
 }
 
 void LatencyChart::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().base());
     const QRect plot = plotArea();
     const int begin = history ? history->firstAfter(nowMs - spanMs) : 0;
     const int end = history ? history->size() : 0;
-    const int topMs = history ? visibleTop(begin, end) : 1;
+    const LatencyAxis axis = latencyAxis(history ? slowestVisible(begin, end) : 0);
 
-    drawGrid(painter, plot, topMs);
-    drawTimeAxis(painter, plot);
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background(axis.step, axis.lines));
     if (begin >= end) {
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(plot, Qt::AlignCenter, QStringLiteral("暂无样本"));
     } else {
-        drawSamples(painter, plot, begin, topMs);
+        drawSamples(painter, plot, begin, axis.top());
     }
-    drawLegend(painter, plot);
 }
 
-void LatencyChart::drawGrid(QPainter &painter, const QRect &plot, int topMs) const
+void LatencyChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        backgroundCache = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+const QPixmap &LatencyChart::background(int stepMs, int lines)
+{
+    // Grid, axes and their texts change only with the scale, the span or the
+    // size; drawing the texts every second would cost more than the samples.
+    const qreal ratio = devicePixelRatioF();
+    if (backgroundCache.isNull() || backgroundCache.size() != size() * ratio
+        || cachedStep != stepMs || cachedLines != lines || cachedSpan != spanMs) {
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        QPainter painter(&pixmap);
+        painter.fillRect(rect(), palette().base());
+        const QRect plot = plotArea();
+        drawGrid(painter, plot, stepMs, lines);
+        drawTimeAxis(painter, plot);
+        drawLegend(painter, plot);
+        painter.end();
+        backgroundCache = pixmap;
+        cachedStep = stepMs;
+        cachedLines = lines;
+        cachedSpan = spanMs;
+    }
+    return backgroundCache;
+}
+
+void LatencyChart::drawGrid(QPainter &painter, const QRect &plot, int stepMs, int lines) const
 {
     const QColor text = palette().color(QPalette::Text);
-    for (int line = 0; line <= gridLines; ++line) {
-        const int y = plot.bottom() - line * plot.height() / gridLines;
+    for (int line = 0; line <= lines; ++line) {
+        const int y = plot.bottom() - line * plot.height() / lines;
         painter.setPen(line == 0 ? text : gridColour);
         painter.drawLine(plot.left(), y, plot.right(), y);
         painter.setPen(text);
         const QRect label(0, y - 10, leftMargin - 6, 20);
-        const double value = double(topMs) * line / gridLines;
         painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("%1 ms").arg(value, 0, 'g', 4));
+                         QStringLiteral("%1 ms").arg(line * stepMs));
     }
     painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
 }
@@ -161,13 +203,13 @@ void LatencyChart::drawSamples(QPainter &painter, const QRect &plot, int begin, 
 
     painter.setPen(QPen(lossColour, 1));
     painter.drawLines(losses);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(replyColour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setClipRect(plot.adjusted(0, -2, 0, 1));
+    // A cosmetic pen without antialiasing: an hour is thousands of points,
+    // which wide or antialiased strokes would take far longer to draw.
+    QPen line(replyColour, 0);
+    line.setCosmetic(true);
+    painter.setPen(line);
     for (QPolygonF &segment : segments)
         drawSegment(painter, segment);
-    painter.setClipping(false);
-    painter.setRenderHint(QPainter::Antialiasing, false);
 }
 
 void LatencyChart::drawLegend(QPainter &painter, const QRect &plot) const

@@ -1,6 +1,7 @@
 #ifndef ZENTIRO_LATENCYCHART_H
 #define ZENTIRO_LATENCYCHART_H
 
+#include <QPixmap>
 #include <QWidget>
 
 class SampleHistory;
@@ -25,11 +26,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    const QPixmap &background(int stepMs, int lines);
     QRect plotArea() const;
-    int visibleTop(int begin, int end) const;
-    void drawGrid(QPainter &painter, const QRect &plot, int topMs) const;
+    int slowestVisible(int begin, int end) const;
+    void drawGrid(QPainter &painter, const QRect &plot, int stepMs, int lines) const;
     void drawTimeAxis(QPainter &painter, const QRect &plot) const;
     void drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const;
     void drawLegend(QPainter &painter, const QRect &plot) const;
@@ -37,6 +40,10 @@ private:
     const SampleHistory *history = nullptr;
     qint64 nowMs = 0;
     qint64 spanMs;
+    QPixmap backgroundCache;
+    int cachedStep = 0;
+    int cachedLines = 0;
+    qint64 cachedSpan = 0;
 };
 
 #endif // ZENTIRO_LATENCYCHART_H

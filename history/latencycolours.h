@@ -8,8 +8,8 @@
 // a sample have colours of their own, outside the scale.
 namespace LatencyColours {
 
-// The scale is logarithmic from 0 ms up to this (the longest probe wait).
-constexpr int scaleTopMs = 2000;
+// The scale is logarithmic from 0 ms up to this; slower replies share its top colour.
+constexpr int scaleTopMs = 1000;
 
 // A heat map cell (see HeatCells) as a colour.
 QRgb cell(int value);

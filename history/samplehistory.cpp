@@ -6,6 +6,8 @@
 namespace {
 constexpr int firstRingSize = 64;
 constexpr qint64 largestOffset = std::numeric_limits<quint32>::max();
+static_assert((SampleHistory::capacity & (SampleHistory::capacity - 1)) == 0,
+              "the ring's capacity is a power of two");
 } // namespace
 
 void SampleHistory::append(qint64 timeMs, int latency)
@@ -21,16 +23,9 @@ void SampleHistory::append(qint64 timeMs, int latency)
         rebase();
     makeRoom();
 
-    const int index = (head + count) % int(ring.size());
-    ring[std::size_t(index)] = {quint32(timeMs - baseMs), qint32(latency)};
+    ring[slot(count)] = {quint32(timeMs - baseMs), qint32(latency)};
     ++count;
     totals.add(timeMs, latency);
-}
-
-Sample SampleHistory::at(int index) const
-{
-    const Packed &sample = packed(index);
-    return {baseMs + sample.offsetMs, sample.latency};
 }
 
 int SampleHistory::firstAfter(qint64 timeMs) const
@@ -55,16 +50,11 @@ qint64 SampleHistory::bytesUsed() const
     return qint64(ring.capacity() * sizeof(Packed));
 }
 
-const SampleHistory::Packed &SampleHistory::packed(int index) const
-{
-    return ring[std::size_t((head + index) % int(ring.size()))];
-}
-
 void SampleHistory::dropExpired(qint64 newestMs)
 {
     const qint64 oldestKept = newestMs - spanMs;
     while (count > 0 && at(0).timeMs <= oldestKept) {
-        head = (head + 1) % int(ring.size());
+        head = int(slot(1));
         --count;
     }
 }
@@ -76,7 +66,7 @@ void SampleHistory::makeRoom()
         return;
     if (size >= capacity) {
         // Full of the last hour's results: the oldest gives way.
-        head = (head + 1) % size;
+        head = int(slot(1));
         --count;
         return;
     }
@@ -93,6 +83,6 @@ void SampleHistory::rebase()
     const qint64 newBase = at(0).timeMs;
     const quint32 shift = quint32(newBase - baseMs);
     for (int index = 0; index < count; ++index)
-        ring[std::size_t((head + index) % int(ring.size()))].offsetMs -= shift;
+        ring[slot(index)].offsetMs -= shift;
     baseMs = newBase;
 }

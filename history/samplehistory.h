@@ -32,7 +32,11 @@ public:
     int size() const { return count; }
     bool isEmpty() const { return count == 0; }
     // 0 is the oldest sample kept.
-    Sample at(int index) const;
+    Sample at(int index) const
+    {
+        const Packed &sample = ring[slot(index)];
+        return {baseMs + sample.offsetMs, sample.latency};
+    }
     // Index of the first sample later than timeMs, size() if there is none.
     int firstAfter(qint64 timeMs) const;
 
@@ -50,7 +54,9 @@ private:
         qint32 latency;
     };
 
-    const Packed &packed(int index) const;
+    // Ring sizes are powers of two, so that an index wraps with a mask.
+    std::size_t slot(int index) const { return std::size_t(head + index) & (ring.size() - 1); }
+    const Packed &packed(int index) const { return ring[slot(index)]; }
     void dropExpired(qint64 newestMs);
     void makeRoom();
     void rebase();

@@ -37,6 +37,8 @@ private slots:
     void modeSwitchAddsNoSamples();
     void contextMenuOpensTheClickedRowsHistory_data();
     void contextMenuOpensTheClickedRowsHistory();
+    void contextMenuFromTheKeyboard();
+    void noContextMenuBelowTheRows();
     void severalHistoryWindowsAtOnce();
     void copyAddress();
     void deletingTheRowMarksTheWindow();
@@ -243,6 +245,29 @@ void TestHistoryViews::contextMenuOpensTheClickedRowsHistory()
     QVERIFY(open.first()->isVisible());
     QCOMPARE(open.first()->windowTitle(), QStringLiteral("历史记录 - ") + address);
     QVERIFY(!open.first()->isModal());
+}
+
+void TestHistoryViews::contextMenuFromTheKeyboard()
+{
+    for (const QString &target : {first, second, third})
+        TargetRows::add(*window, target);
+    QTableWidget *table = TargetRows::table(*window);
+    table->setCurrentCell(2, 0);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(), table->mapToGlobal(QPoint()));
+    QApplication::sendEvent(table, &event);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    choose(menu, QStringLiteral("historyAction"));
+    QVERIFY(history->historyWindow(third));
+}
+
+void TestHistoryViews::noContextMenuBelowTheRows()
+{
+    TargetRows::add(*window, first);
+    const QPoint below(10, viewport()->height() - 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, below, viewport()->mapToGlobal(below));
+    QApplication::sendEvent(viewport(), &event);
+    QVERIFY(!QApplication::activePopupWidget());
 }
 
 void TestHistoryViews::severalHistoryWindowsAtOnce()
