@@ -5,10 +5,10 @@
 // probed. "Before" is the window with its history paused, which is the path
 // of a result without histories. Run it through tests/support/netns-run.sh
 // (lo's 127.1.2.3/24 gives the 255 rows):
-//   sh tests/support/netns-run.sh build/bench/zentiro_bench_history [blocks]
+//   sh tests/support/netns-run.sh build-bench/bench/zentiro_bench_history [blocks]
 // Times on a busy machine scatter; instruction counts do not. Under callgrind,
 //   ... valgrind --tool=callgrind --collect-atstart=no
-//       --toggle-collect='*roundWith*' build/bench/zentiro_bench_history instructions
+//       --toggle-collect='*roundWith*' build-bench/bench/zentiro_bench_history instructions
 // counts the instructions of each variant's rounds in the functions
 // roundWithoutHistories, roundWithHistories and roundWithWindows (see
 // tools/bench-history.sh).

@@ -3,6 +3,7 @@
 #include "history/heatmapwindow.h"
 #include "history/historytext.h"
 #include "history/historywindow.h"
+#include "targets/targettable.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -15,8 +16,6 @@
 
 namespace {
 constexpr int refreshIntervalMs = 1000;
-constexpr int addressColumn = 0;
-constexpr int latencyColumn = 1;
 
 // Windows out of sight catch up within a second of coming back.
 bool inSight(const QWidget *shown)
@@ -44,7 +43,10 @@ HistoryViews::HistoryViews(QTableWidget *targetTable, QWidget *mainWindow)
         if (listCheckPending)
             return;
         listCheckPending = true;
-        QTimer::singleShot(0, this, &HistoryViews::checkListedTargets);
+        QTimer::singleShot(0, this, [this] {
+            listCheckPending = false;
+            markUnlistedTargets();
+        });
     });
     refreshTimer.setInterval(refreshIntervalMs);
     connect(&refreshTimer, &QTimer::timeout, this, &HistoryViews::refresh);
@@ -120,6 +122,8 @@ HeatMapWindow *HistoryViews::heatMap() const
 
 void HistoryViews::refresh()
 {
+    // An address edited in its cell is a new target: the old one's row is gone.
+    markUnlistedTargets();
     const qint64 nowMs = now();
     bool live = false;
     for (auto entry = historyWindows.begin(); entry != historyWindows.end();) {
@@ -165,7 +169,7 @@ bool HistoryViews::eventFilter(QObject *watched, QEvent *event)
         const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
         if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
             const int row = table->currentRow();
-            const QRect cell = table->visualRect(table->model()->index(row, addressColumn));
+            const QRect cell = table->visualRect(table->model()->index(row, TargetTable::Address));
             return showContextMenu(row, table->viewport()->mapToGlobal(cell.center()));
         }
     }
@@ -175,9 +179,10 @@ bool HistoryViews::eventFilter(QObject *watched, QEvent *event)
 bool HistoryViews::showTooltip(const QHelpEvent *event)
 {
     const QModelIndex index = table->indexAt(event->pos());
-    if (!index.isValid() || index.column() != latencyColumn)
+    if (!index.isValid() || index.column() != TargetTable::Latency)
         return false;
-    const QString text = HistoryText::tooltip(store.find(addressAtRow(index.row())));
+    const QString address = TargetTable::cellText(table, index.row(), TargetTable::Address);
+    const QString text = HistoryText::tooltip(store.find(address));
     QToolTip::showText(event->globalPos(), text, table->viewport(), table->visualRect(index));
     return true;
 }
@@ -186,7 +191,7 @@ bool HistoryViews::showContextMenu(int row, const QPoint &globalPosition)
 {
     if (row < 0 || row >= table->rowCount())
         return false;
-    const QString address = addressAtRow(row);
+    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
     auto *menu = new QMenu(table);
     menu->setObjectName(QStringLiteral("targetContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -204,26 +209,13 @@ bool HistoryViews::showContextMenu(int row, const QPoint &globalPosition)
     return true;
 }
 
-QString HistoryViews::addressAtRow(int row) const
-{
-    const QTableWidgetItem *item = table->item(row, addressColumn);
-    return item ? item->text() : QString();
-}
-
 QStringList HistoryViews::tableAddresses() const
 {
-    QStringList addresses;
-    if (!table)
-        return addresses;
-    addresses.reserve(table->rowCount());
-    for (int row = 0; row < table->rowCount(); ++row)
-        addresses.append(addressAtRow(row));
-    return addresses;
+    return table ? TargetTable::addresses(table) : QStringList();
 }
 
-void HistoryViews::checkListedTargets()
+void HistoryViews::markUnlistedTargets()
 {
-    listCheckPending = false;
     const QStringList listed = tableAddresses();
     const qint64 nowMs = now();
     for (auto entry = historyWindows.cbegin(); entry != historyWindows.cend(); ++entry) {

@@ -69,10 +69,10 @@ protected:
 
 private:
     QStringList tableAddresses() const;
-    QString addressAtRow(int row) const;
     bool showTooltip(const QHelpEvent *event);
     bool showContextMenu(int row, const QPoint &globalPosition);
-    void checkListedTargets();
+    // Marks the windows of addresses that no row carries any more.
+    void markUnlistedTargets();
     void keepRefreshing();
 
     QPointer<QTableWidget> table;

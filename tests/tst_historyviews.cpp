@@ -6,6 +6,8 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/targetrows.h"
+#include "support/windowfixture.h"
+#include "targets/targettable.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -44,6 +46,7 @@ private slots:
     void deletingTheRowMarksTheWindow();
     void deleteAllMarksTheWindowAndReopeningIsLive();
     void movingRowsKeepsTheWindowLive();
+    void editingTheAddressMarksTheWindow();
     void historyFollowsTheSampleBuffers();
     void exportWritesTheSamples();
     void exportThroughTheFileDialog();
@@ -83,20 +86,15 @@ void TestHistoryViews::init()
 
 void TestHistoryViews::cleanup()
 {
-    window.reset();
     history = nullptr;
+    WindowFixture::close(window);
     QToolTip::hideText();
-    TargetRows::settle();
 }
 
 void TestHistoryViews::makeWindow()
 {
-    window.reset();
-    TargetRows::settle();
     clockMs = march2024;
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QVERIFY(WindowFixture::openShown(window));
     history = MainWindowTestAccess::history(*window);
     QVERIFY(history);
     history->setClock([this] { return clockMs; });
@@ -152,7 +150,7 @@ void TestHistoryViews::choose(QMenu *menu, const QString &action)
 
 HistoryWindow *TestHistoryViews::openHistoryByMenu(int row)
 {
-    QMenu *menu = openMenuAt(row, 0);
+    QMenu *menu = openMenuAt(row, TargetTable::Address);
     if (!menu)
         return nullptr;
     choose(menu, QStringLiteral("historyAction"));
@@ -173,10 +171,10 @@ void TestHistoryViews::tooltipAfterKnownResults()
     for (const int latency : {10, -1, 13})
         result(first, latency);
 
-    QCOMPARE(tooltipAt(0, 1),
+    QCOMPARE(tooltipAt(0, TargetTable::Latency),
              QStringLiteral("最近60次：丢失 1/3（33.3%），最小/平均/最大 10/11.5/13 ms，抖动 3.0 ms\n"
                             "自开始：丢失 1/3（33.3%），最小/平均/最大 10/11.5/13 ms，抖动 3.0 ms"));
-    QCOMPARE(tooltipAt(1, 1), QStringLiteral("暂无样本"));
+    QCOMPARE(tooltipAt(1, TargetTable::Latency), QStringLiteral("暂无样本"));
     // The cells keep their designed text.
     QCOMPARE(TargetRows::rows(*window), (QStringList{first + "|13 ms", second + "|N/A"}));
 }
@@ -186,8 +184,8 @@ void TestHistoryViews::tooltipOnlyOnTheLatencyCell()
     TargetRows::add(*window, first);
     result(first, 5);
     QTRY_VERIFY(!QToolTip::isVisible());
-    QCOMPARE(tooltipAt(0, 0), QString());
-    QVERIFY(!tooltipAt(0, 1).isEmpty());
+    QCOMPARE(tooltipAt(0, TargetTable::Address), QString());
+    QVERIFY(!tooltipAt(0, TargetTable::Latency).isEmpty());
 }
 
 void TestHistoryViews::modeSwitchAddsNoSamples()
@@ -199,7 +197,7 @@ void TestHistoryViews::modeSwitchAddsNoSamples()
                       Qt::LeftButton);
     QCOMPARE(MainWindowTestAccess::latencyBuffers(*window).value(first), (QList<int>{-1, -1, -1}));
     QCOMPARE(history->histories().find(first)->sinceStart().sent(), qint64(2));
-    QVERIFY(tooltipAt(0, 1).contains(QStringLiteral("丢失 1/2")));
+    QVERIFY(tooltipAt(0, TargetTable::Latency).contains(QStringLiteral("丢失 1/2")));
 }
 
 void TestHistoryViews::contextMenuOpensTheClickedRowsHistory_data()
@@ -210,13 +208,14 @@ void TestHistoryViews::contextMenuOpensTheClickedRowsHistory_data()
     QTest::addColumn<int>("clickedColumn");
     QTest::addColumn<QString>("address");
 
-    QTest::newRow("as added") << -1 << -1 << 1 << 0 << second;
-    QTest::newRow("on the latency cell") << -1 << -1 << 2 << 1 << third;
-    QTest::newRow("on a row button") << -1 << -1 << 1 << 5 << second;
-    QTest::newRow("after moving down") << 0 << 3 << 1 << 0 << first;
-    QTest::newRow("after moving up") << 2 << 2 << 1 << 1 << third;
-    QTest::newRow("after pinning") << 2 << 4 << 0 << 0 << third;
-    QTest::newRow("below the pinned row") << 2 << 4 << 1 << 4 << first;
+    using namespace TargetTable;
+    QTest::newRow("as added") << -1 << -1 << 1 << int(Address) << second;
+    QTest::newRow("on the latency cell") << -1 << -1 << 2 << int(Latency) << third;
+    QTest::newRow("on a row button") << -1 << -1 << 1 << int(Delete) << second;
+    QTest::newRow("after moving down") << 0 << int(MoveDown) << 1 << int(Address) << first;
+    QTest::newRow("after moving up") << 2 << int(MoveUp) << 1 << int(Latency) << third;
+    QTest::newRow("after pinning") << 2 << int(PinToTop) << 0 << int(Address) << third;
+    QTest::newRow("below the pinned row") << 2 << int(PinToTop) << 1 << int(PinToTop) << first;
 }
 
 void TestHistoryViews::contextMenuOpensTheClickedRowsHistory()
@@ -295,7 +294,7 @@ void TestHistoryViews::copyAddress()
     TargetRows::add(*window, first);
     TargetRows::add(*window, second);
     QGuiApplication::clipboard()->clear();
-    QMenu *menu = openMenuAt(1, 1);
+    QMenu *menu = openMenuAt(1, TargetTable::Latency);
     QVERIFY(menu);
     choose(menu, QStringLiteral("copyAddressAction"));
     QCOMPARE(QGuiApplication::clipboard()->text(), second);
@@ -313,7 +312,7 @@ void TestHistoryViews::deletingTheRowMarksTheWindow()
     auto *notice = deleted->findChild<QLabel *>(QStringLiteral("deletedLabel"));
     QVERIFY(notice && !notice->isVisible());
 
-    TargetRows::click(*window, 0, 5);
+    TargetRows::click(*window, 0, TargetTable::Delete);
     TargetRows::settle();
 
     QVERIFY(deleted->isDeleted());
@@ -358,9 +357,9 @@ void TestHistoryViews::movingRowsKeepsTheWindowLive()
         TargetRows::add(*window, target);
     HistoryWindow *shown = openHistoryByMenu(2);
     QVERIFY(shown);
-    TargetRows::click(*window, 2, 4); // pin
+    TargetRows::click(*window, 2, TargetTable::PinToTop); // pin
     TargetRows::settle();
-    TargetRows::click(*window, 0, 3); // down
+    TargetRows::click(*window, 0, TargetTable::MoveDown); // down
     TargetRows::settle();
     TargetRows::add(*window, third);  // promoted to the top again
     TargetRows::settle();
@@ -368,6 +367,18 @@ void TestHistoryViews::movingRowsKeepsTheWindowLive()
     QVERIFY(!shown->isDeleted());
     result(third, 7);
     history->refresh();
+    QCOMPARE(shownSent(shown), QStringLiteral("1"));
+}
+
+void TestHistoryViews::editingTheAddressMarksTheWindow()
+{
+    TargetRows::add(*window, first);
+    result(first, 3);
+    HistoryWindow *shown = openHistoryByMenu(0);
+    QVERIFY(shown);
+    TargetRows::editAddress(*window, 0, QStringLiteral("10.0.0.9"));
+    history->refresh();
+    QVERIFY(shown->isDeleted());
     QCOMPARE(shownSent(shown), QStringLiteral("1"));
 }
 
@@ -394,7 +405,7 @@ void TestHistoryViews::historyFollowsTheSampleBuffers()
     QCOMPARE(histories(), MainWindowTestAccess::latencyBuffers(*window).keys());
     QCOMPARE(history->histories().find(first)->sinceStart().sent(), qint64(2));
 
-    TargetRows::click(*window, 0, 5); // deletes second; third goes with it
+    TargetRows::click(*window, 0, TargetTable::Delete); // deletes second; third goes with it
     TargetRows::settle();
     QCOMPARE(MainWindowTestAccess::latencyBuffers(*window).keys(), QStringList{first});
     QCOMPARE(histories(), QStringList{first});
@@ -456,18 +467,18 @@ void TestHistoryViews::heatMapFollowsTheTable()
     for (const QString &target : {first, second, third})
         TargetRows::add(*window, target);
     result(first, 3);
-    QMenu *menu = openMenuAt(1, 0);
+    QMenu *menu = openMenuAt(1, TargetTable::Address);
     QVERIFY(menu);
     choose(menu, QStringLiteral("heatMapAction"));
     HeatMapWindow *heatMap = history->heatMap();
     QVERIFY(heatMap && heatMap->isVisible());
     QCOMPARE(heatMap->view()->addresses(), (QStringList{first, second, third}));
 
-    TargetRows::click(*window, 2, 4); // pin third
+    TargetRows::click(*window, 2, TargetTable::PinToTop); // pin third
     TargetRows::settle();
     history->refresh();
     QCOMPARE(heatMap->view()->addresses(), (QStringList{third, first, second}));
-    TargetRows::click(*window, 2, 5); // delete second
+    TargetRows::click(*window, 2, TargetTable::Delete); // delete second
     TargetRows::settle();
     history->refresh();
     QCOMPARE(heatMap->view()->addresses(), (QStringList{third, first}));
@@ -521,27 +532,27 @@ QStringList TestHistoryViews::scenarioLines(bool openWindows)
     if (openWindows) {
         openHistoryByMenu(0);
         openHistoryByMenu(1);
-        QMenu *menu = openMenuAt(2, 1);
+        QMenu *menu = openMenuAt(2, TargetTable::Latency);
         if (menu)
             choose(menu, QStringLiteral("heatMapAction"));
-        tooltipAt(0, 1);
+        tooltipAt(0, TargetTable::Latency);
     }
     QTest::mouseClick(window->findChild<QRadioButton *>(QStringLiteral("radioButton3Time")),
                       Qt::LeftButton);
     result(first, 5);
     result(third, 7);
-    TargetRows::click(*window, 2, 4);
-    TargetRows::click(*window, 0, 3);
+    TargetRows::click(*window, 2, TargetTable::PinToTop);
+    TargetRows::click(*window, 0, TargetTable::MoveDown);
     // Long enough for the windows' own refresh to run.
     QTest::qWait(1200);
-    TargetRows::click(*window, 1, 5);
+    TargetRows::click(*window, 1, TargetTable::Delete);
     TargetRows::settle();
     result(first, 6);
     QTest::mouseClick(MainWindowTestAccess::form(*window)->deleteAllTargetButton, Qt::LeftButton);
     result(second, 2);
     TargetRows::add(*window, second);
     history->refresh();
-    TargetRows::click(*window, 0, 5);
+    TargetRows::click(*window, 0, TargetTable::Delete);
     TargetRows::settle();
     return capture.lines();
 }
