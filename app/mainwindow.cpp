@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "history/historyviews.h"
 #include "targets/targettable.h"
 
 #include "targets/addresseditdelegate.h"
@@ -13,8 +14,10 @@ MainWindow::MainWindow(QWidget *parent)
     , ui(new MainWindowForm)
     , bufferSize(1)
     , workerThreadStarter(&MainWindow::startWorkerThread)
+    , history(nullptr)
 {
     ui->setupUi(this);
+    history = new HistoryViews(ui->pingResultArea, this);
     setWindowTitle(QStringLiteral("Zentiro"));
 
     connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),

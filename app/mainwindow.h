@@ -13,6 +13,7 @@ class MainWindow;
 }
 using MainWindowForm = Ui::MainWindow;
 
+class HistoryViews;
 class PingWorker;
 class QThread;
 
@@ -69,6 +70,8 @@ private:
     int bufferSize;
     // Starts a worker's thread; false where the system would not create it.
     bool (*workerThreadStarter)(QThread *thread);
+    // Every result's history, and its tooltip, context menu and windows.
+    HistoryViews *history;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

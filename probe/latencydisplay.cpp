@@ -1,5 +1,6 @@
 // Latency samples, averaging and display.
 #include "app/mainwindow.h"
+#include "history/historyviews.h"
 
 #include "probe/latencytext.h"
 #include "targets/targettable.h"
@@ -23,6 +24,7 @@ void MainWindow::onPingResult(QString ip, int latency)
         table->setItem(row, TargetTable::Latency, new QTableWidgetItem(text));
 
     qDebug() << "Buffer for" << ip << ":" << qPrintable(LatencyText::sampleList(samples));
+    history->record(ip, latency);
 }
 
 void MainWindow::onDelayModeChanged()
@@ -38,6 +40,8 @@ void MainWindow::onDelayModeChanged()
 
     // A copy: onPingResult inserts into the map it walks.
     const QStringList addresses = latencyBuffers.keys();
+    // These are replays of samples the history already holds.
+    const HistoryViews::Pause replaying(*history);
     for (const QString &address : addresses) {
         const QList<int> &samples = latencyBuffers[address];
         const int latest = samples.isEmpty() ? -1 : samples.last();
@@ -53,6 +57,7 @@ void MainWindow::removeInactiveBuffers()
             ++entry;
         } else {
             qDebug() << "Removing buffer for inactive IP:" << entry.key();
+            history->drop(entry.key());
             entry = latencyBuffers.erase(entry);
         }
     }

@@ -20,6 +20,7 @@ struct MainWindowTestAccess
         window.workerThreadStarter = starter;
     }
     static bool realThreadStarter(QThread *thread) { return MainWindow::startWorkerThread(thread); }
+    static HistoryViews *history(MainWindow &window) { return window.history; }
     // A probe result, as the queued resultReady delivers it.
     static void pingResult(MainWindow &window, const QString &ip, int latency)
     {

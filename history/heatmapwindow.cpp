@@ -1,0 +1,134 @@
+#include "history/heatmapwindow.h"
+
+#include "history/heatmapview.h"
+#include "history/latencycolours.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+constexpr int rangeMinutes[] = {5, 10, 30, 60};
+constexpr int defaultRange = 1;
+constexpr int legendBarWidth = 240;
+constexpr int legendBarHeight = 12;
+constexpr int legendHeight = 32;
+constexpr int swatchWidth = 14;
+constexpr int legendPadding = 12;
+
+void drawSwatch(QPainter &painter, int x, QRgb colour, const QString &text)
+{
+    painter.fillRect(QRect(x, 0, swatchWidth, legendBarHeight), QColor(colour));
+    painter.drawRect(QRect(x, 0, swatchWidth, legendBarHeight));
+    painter.drawText(x + swatchWidth + 4, legendBarHeight, text);
+}
+
+// The scale with marks at 0, 1, 10, 100 and 1000 ms, then the two colours
+// that lie outside it.
+QPixmap legendPixmap(const QFont &font, const QColor &text)
+{
+    QPixmap pixmap(legendPadding + legendBarWidth + 260, legendHeight);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(font);
+    painter.translate(legendPadding, 0);
+    for (int x = 0; x < legendBarWidth; ++x) {
+        const double position = double(x) / (legendBarWidth - 1);
+        painter.fillRect(QRect(x, 0, 1, legendBarHeight), QColor(LatencyColours::atPosition(position)));
+    }
+    painter.setPen(text);
+    for (const int mark : {0, 1, 10, 100, 1000}) {
+        const int x = int(std::lround(LatencyColours::position(mark) * (legendBarWidth - 1)));
+        painter.drawLine(x, legendBarHeight, x, legendBarHeight + 3);
+        const QString label = QStringLiteral("%1").arg(mark);
+        const QRect box(x - 20, legendBarHeight + 3, 40, legendHeight - legendBarHeight - 3);
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
+    }
+    painter.drawText(legendBarWidth + 8, legendBarHeight, QStringLiteral("ms"));
+    drawSwatch(painter, legendBarWidth + 50, LatencyColours::lost(), QStringLiteral("丢失"));
+    drawSwatch(painter, legendBarWidth + 130, LatencyColours::noSample(), QStringLiteral("无样本"));
+    return pixmap;
+}
+} // namespace
+
+HeatMapWindow::HeatMapWindow(const TargetHistories &histories, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      map(new HeatMapView(histories)),
+      rangeBox(new QComboBox(this)),
+      scrollArea(new QScrollArea(this)),
+      hoverLabel(new QLabel(this))
+{
+    setObjectName(QStringLiteral("heatMapWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("热图 - 全部目标"));
+    rangeBox->setObjectName(QStringLiteral("heatMapRangeComboBox"));
+    for (const int minutes : rangeMinutes)
+        rangeBox->addItem(QStringLiteral("%1 分钟").arg(minutes), minutes);
+    rangeBox->setCurrentIndex(defaultRange);
+    map->setMinutes(rangeMinutes[defaultRange]);
+    hoverLabel->setObjectName(QStringLiteral("hoverLabel"));
+    hoverLabel->setMinimumWidth(260);
+    scrollArea->setWidget(map);
+    scrollArea->setBackgroundRole(QPalette::Window);
+
+    auto *legend = new QLabel(this);
+    legend->setPixmap(legendPixmap(font(), palette().color(QPalette::WindowText)));
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("时间范围"), this));
+    controls->addWidget(rangeBox);
+    controls->addSpacing(16);
+    controls->addWidget(legend);
+    controls->addStretch();
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(scrollArea, 1);
+    layout->addWidget(hoverLabel);
+
+    connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &HeatMapWindow::chooseRange);
+    connect(map, &HeatMapView::hovered, hoverLabel, &QLabel::setText);
+    // The newest seconds are on the right; show them whenever the map changes size.
+    QScrollBar *bar = scrollArea->horizontalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) { bar->setValue(maximum); });
+    // The row labels keep to the left edge of what is in sight.
+    connect(bar, &QScrollBar::valueChanged, map, [this] { map->update(); });
+    resize(860, 760);
+}
+
+void HeatMapWindow::refresh(const QStringList &addresses, qint64 nowMs)
+{
+    lastAddresses = addresses;
+    lastNowMs = nowMs;
+    map->refresh(addresses, nowMs);
+    if (!fitted) {
+        fitted = true;
+        fitToMap();
+    }
+}
+
+void HeatMapWindow::fitToMap()
+{
+    // Room for the whole map where the screen allows, so that neither the
+    // row labels nor the newest seconds start out of sight.
+    layout()->activate();
+    const QSize around = size() - scrollArea->viewport()->size();
+    QSize wanted = map->sizeHint() + around;
+    if (const QScreen *shownOn = screen())
+        wanted = wanted.boundedTo(shownOn->availableGeometry().size() * 9 / 10);
+    resize(wanted.expandedTo(minimumSizeHint()));
+}
+
+void HeatMapWindow::chooseRange(int index)
+{
+    map->setMinutes(rangeBox->itemData(index).toInt());
+    map->refresh(lastAddresses, lastNowMs);
+}

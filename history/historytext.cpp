@@ -1,0 +1,80 @@
+#include "history/historytext.h"
+
+#include "history/historystatistics.h"
+#include "history/samplehistory.h"
+
+namespace HistoryText {
+
+const QString none = QStringLiteral("–");
+
+namespace {
+QString percent(double value)
+{
+    return QString::number(value, 'f', 1) + QLatin1Char('%');
+}
+
+QString decimal(double value)
+{
+    return QString::number(value, 'f', 1);
+}
+} // namespace
+
+QString milliseconds(int value)
+{
+    return QStringLiteral("%1 ms").arg(value);
+}
+
+QString milliseconds(double value)
+{
+    return decimal(value) + QStringLiteral(" ms");
+}
+
+QString summary(const LatencyStatistics &statistics)
+{
+    if (statistics.sent() == 0)
+        return QStringLiteral("无样本");
+    QString text = QStringLiteral("丢失 %1/%2（%3）")
+                       .arg(statistics.lost())
+                       .arg(statistics.sent())
+                       .arg(percent(statistics.lossPercent()));
+    if (statistics.answered() == 0)
+        return text + QStringLiteral("，无应答");
+    text += QStringLiteral("，最小/平均/最大 %1/%2/%3 ms")
+                .arg(statistics.minimum())
+                .arg(decimal(statistics.average()))
+                .arg(statistics.maximum());
+    if (statistics.hasJitter())
+        text += QStringLiteral("，抖动 ") + milliseconds(statistics.jitter());
+    return text;
+}
+
+QString tooltip(const SampleHistory *history)
+{
+    if (!history || history->sinceStart().sent() == 0)
+        return QStringLiteral("暂无样本");
+    return QStringLiteral("最近%1次：").arg(HistoryStatistics::recentSamples)
+        + summary(HistoryStatistics::lastSamples(*history)) + QLatin1Char('\n')
+        + QStringLiteral("自开始：") + summary(history->sinceStart());
+}
+
+QStringList tableHeaders()
+{
+    return {QStringLiteral("发送"), QStringLiteral("丢失"), QStringLiteral("丢包率"),
+            QStringLiteral("最小"), QStringLiteral("平均"), QStringLiteral("最大"),
+            QStringLiteral("抖动")};
+}
+
+QStringList tableCells(const LatencyStatistics &statistics)
+{
+    const bool sent = statistics.sent() > 0;
+    const bool answered = statistics.answered() > 0;
+    return {QString::number(statistics.sent()),
+            QString::number(statistics.lost()),
+            sent ? percent(statistics.lossPercent()) : none,
+            answered ? milliseconds(statistics.minimum()) : none,
+            answered ? milliseconds(statistics.average()) : none,
+            answered ? milliseconds(statistics.maximum()) : none,
+            statistics.hasJitter() ? milliseconds(statistics.jitter()) : none};
+}
+
+} // namespace HistoryText

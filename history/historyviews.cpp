@@ -1,0 +1,228 @@
+#include "history/historyviews.h"
+
+#include "history/heatmapwindow.h"
+#include "history/historytext.h"
+#include "history/historywindow.h"
+#include "targets/targettable.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QTableWidget>
+#include <QToolTip>
+
+namespace {
+constexpr int refreshIntervalMs = 1000;
+
+// Windows out of sight catch up within a second of coming back.
+bool inSight(const QWidget *shown)
+{
+    return shown->isVisible() && !shown->isMinimized();
+}
+
+void present(QWidget *shown)
+{
+    shown->show();
+    shown->raise();
+    shown->activateWindow();
+}
+} // namespace
+
+HistoryViews::HistoryViews(QTableWidget *targetTable, QWidget *mainWindow)
+    : QObject(mainWindow), table(targetTable), window(mainWindow)
+{
+    targetTable->viewport()->installEventFilter(this);
+    // The keyboard's context menu key reaches the table, not its viewport.
+    targetTable->installEventFilter(this);
+    // Moving a row to the top removes it before it is inserted again, so the
+    // table is looked at once it has settled.
+    connect(targetTable->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (listCheckPending)
+            return;
+        listCheckPending = true;
+        QTimer::singleShot(0, this, [this] {
+            listCheckPending = false;
+            markUnlistedTargets();
+        });
+    });
+    refreshTimer.setInterval(refreshIntervalMs);
+    connect(&refreshTimer, &QTimer::timeout, this, &HistoryViews::refresh);
+}
+
+HistoryViews::~HistoryViews()
+{
+    // The windows read the histories held here; they go first.
+    for (const QPointer<HistoryWindow> &shown : qAsConst(historyWindows))
+        delete shown.data();
+    delete heatMapWindow.data();
+}
+
+void HistoryViews::record(const QString &address, int latency)
+{
+    if (paused == 0)
+        store.record(address, now(), latency);
+}
+
+void HistoryViews::drop(const QString &address)
+{
+    HistoryWindow *shown = historyWindow(address);
+    if (shown && !shown->isDeleted()) {
+        shown->showHistory(store.find(address), now());
+        shown->markDeleted();
+    }
+    store.drop(address);
+}
+
+void HistoryViews::setClock(Clock newClock)
+{
+    clock = std::move(newClock);
+}
+
+qint64 HistoryViews::now() const
+{
+    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
+HistoryWindow *HistoryViews::openHistory(const QString &address)
+{
+    HistoryWindow *shown = historyWindow(address);
+    if (!shown || shown->isDeleted()) {
+        shown = new HistoryWindow(address, window);
+        historyWindows.insert(address, shown);
+        shown->showHistory(store.find(address), now());
+    }
+    present(shown);
+    keepRefreshing();
+    return shown;
+}
+
+HeatMapWindow *HistoryViews::openHeatMap()
+{
+    if (!heatMapWindow) {
+        heatMapWindow = new HeatMapWindow(store, window);
+        heatMapWindow->refresh(tableAddresses(), now());
+    }
+    present(heatMapWindow);
+    keepRefreshing();
+    return heatMapWindow;
+}
+
+HistoryWindow *HistoryViews::historyWindow(const QString &address) const
+{
+    return historyWindows.value(address).data();
+}
+
+HeatMapWindow *HistoryViews::heatMap() const
+{
+    return heatMapWindow.data();
+}
+
+void HistoryViews::refresh()
+{
+    // An address edited in its cell is a new target: the old one's row is gone.
+    markUnlistedTargets();
+    const qint64 nowMs = now();
+    bool live = false;
+    for (auto entry = historyWindows.begin(); entry != historyWindows.end();) {
+        HistoryWindow *shown = entry.value();
+        if (!shown) {
+            entry = historyWindows.erase(entry);
+            continue;
+        }
+        if (!shown->isDeleted()) {
+            if (inSight(shown))
+                shown->showHistory(store.find(entry.key()), nowMs);
+            live = true;
+        }
+        ++entry;
+    }
+    if (heatMapWindow) {
+        if (inSight(heatMapWindow))
+            heatMapWindow->refresh(tableAddresses(), nowMs);
+        live = true;
+    }
+    if (!live)
+        refreshTimer.stop();
+}
+
+void HistoryViews::keepRefreshing()
+{
+    if (!refreshTimer.isActive())
+        refreshTimer.start();
+}
+
+bool HistoryViews::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!table)
+        return false;
+    if (watched == table->viewport()) {
+        if (event->type() == QEvent::ToolTip)
+            return showTooltip(static_cast<QHelpEvent *>(event));
+        if (event->type() == QEvent::ContextMenu) {
+            const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+            return showContextMenu(table->rowAt(menuEvent->pos().y()), menuEvent->globalPos());
+        }
+    } else if (watched == table && event->type() == QEvent::ContextMenu) {
+        const auto *menuEvent = static_cast<QContextMenuEvent *>(event);
+        if (menuEvent->reason() == QContextMenuEvent::Keyboard) {
+            const int row = table->currentRow();
+            const QRect cell = table->visualRect(table->model()->index(row, TargetTable::Address));
+            return showContextMenu(row, table->viewport()->mapToGlobal(cell.center()));
+        }
+    }
+    return false;
+}
+
+bool HistoryViews::showTooltip(const QHelpEvent *event)
+{
+    const QModelIndex index = table->indexAt(event->pos());
+    if (!index.isValid() || index.column() != TargetTable::Latency)
+        return false;
+    const QString address = TargetTable::cellText(table, index.row(), TargetTable::Address);
+    const QString text = HistoryText::tooltip(store.find(address));
+    QToolTip::showText(event->globalPos(), text, table->viewport(), table->visualRect(index));
+    return true;
+}
+
+bool HistoryViews::showContextMenu(int row, const QPoint &globalPosition)
+{
+    if (row < 0 || row >= table->rowCount())
+        return false;
+    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
+    auto *menu = new QMenu(table);
+    menu->setObjectName(QStringLiteral("targetContextMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *history = menu->addAction(QStringLiteral("%1 的历史记录…").arg(address), this,
+                                       [this, address] { openHistory(address); });
+    history->setObjectName(QStringLiteral("historyAction"));
+    QAction *heatMap = menu->addAction(QStringLiteral("全部目标的热图…"), this, [this] { openHeatMap(); });
+    heatMap->setObjectName(QStringLiteral("heatMapAction"));
+    menu->addSeparator();
+    QAction *copy = menu->addAction(QStringLiteral("复制地址"), this, [address] {
+        QGuiApplication::clipboard()->setText(address);
+    });
+    copy->setObjectName(QStringLiteral("copyAddressAction"));
+    menu->popup(globalPosition);
+    return true;
+}
+
+QStringList HistoryViews::tableAddresses() const
+{
+    return table ? TargetTable::addresses(table) : QStringList();
+}
+
+void HistoryViews::markUnlistedTargets()
+{
+    const QStringList listed = tableAddresses();
+    const qint64 nowMs = now();
+    for (auto entry = historyWindows.cbegin(); entry != historyWindows.cend(); ++entry) {
+        HistoryWindow *shown = entry.value();
+        if (shown && !shown->isDeleted() && !listed.contains(entry.key())) {
+            shown->showHistory(store.find(entry.key()), nowMs);
+            shown->markDeleted();
+        }
+    }
+}

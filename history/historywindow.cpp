@@ -1,0 +1,172 @@
+#include "history/historywindow.h"
+
+#include "history/historycsv.h"
+#include "history/historystatistics.h"
+#include "history/historytext.h"
+#include "history/latencychart.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+namespace {
+constexpr qint64 msPerMinute = 60 * 1000;
+struct Range
+{
+    const char *caption;
+    qint64 spanMs;
+};
+const Range ranges[] = {
+    {"10 分钟", 10 * msPerMinute},
+    {"30 分钟", 30 * msPerMinute},
+    {"1 小时", 60 * msPerMinute},
+};
+
+QString statisticsTitle(int line)
+{
+    switch (line) {
+    case 0:
+        return QStringLiteral("最近%1次").arg(HistoryStatistics::recentSamples);
+    case 1:
+        return QStringLiteral("最近%1分钟").arg(HistoryStatistics::recentPeriodMs / msPerMinute);
+    default:
+        return QStringLiteral("自开始");
+    }
+}
+} // namespace
+
+HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      target(address),
+      chart(new LatencyChart(this)),
+      deletedLabel(new QLabel(QStringLiteral("该目标所在的行已删除，此窗口不再更新。"), this)),
+      rangeBox(new QComboBox(this)),
+      exportButton(new QPushButton(QStringLiteral("导出 CSV…"), this)),
+      exportLabel(new QLabel(this))
+{
+    setObjectName(QStringLiteral("historyWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowTitle(QStringLiteral("历史记录 - %1").arg(address));
+    chart->setObjectName(QStringLiteral("latencyChart"));
+    deletedLabel->setObjectName(QStringLiteral("deletedLabel"));
+    deletedLabel->setStyleSheet(QStringLiteral("color: #b00020; font-weight: bold;"));
+    deletedLabel->hide();
+    rangeBox->setObjectName(QStringLiteral("rangeComboBox"));
+    for (const Range &range : ranges)
+        rangeBox->addItem(QString::fromUtf8(range.caption), range.spanMs);
+    exportButton->setObjectName(QStringLiteral("exportCsvButton"));
+    exportLabel->setObjectName(QStringLiteral("exportLabel"));
+    exportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto *controls = new QHBoxLayout;
+    controls->addWidget(new QLabel(QStringLiteral("目标 %1").arg(address), this));
+    controls->addStretch();
+    controls->addWidget(new QLabel(QStringLiteral("时间范围"), this));
+    controls->addWidget(rangeBox);
+    controls->addWidget(exportButton);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(controls);
+    layout->addWidget(deletedLabel);
+    layout->addWidget(chart, 1);
+    layout->addWidget(buildStatistics());
+    layout->addWidget(exportLabel);
+
+    connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { chart->setSpan(rangeBox->itemData(index).toLongLong()); });
+    connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
+    chart->setHistory(&shown, nowMs);
+    showStatistics();
+    resize(760, 520);
+}
+
+QWidget *HistoryWindow::buildStatistics()
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("statistics"));
+    auto *grid = new QGridLayout(box);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const QStringList headers = HistoryText::tableHeaders();
+    for (int column = 0; column < headers.size(); ++column)
+        grid->addWidget(new QLabel(headers.at(column), box), 0, column + 1, Qt::AlignRight);
+    for (int line = 0; line < 3; ++line) {
+        grid->addWidget(new QLabel(statisticsTitle(line), box), line + 1, 0);
+        QList<QLabel *> cells;
+        for (int column = 0; column < headers.size(); ++column) {
+            auto *cell = new QLabel(box);
+            cell->setObjectName(QStringLiteral("statistics_%1_%2").arg(line).arg(column));
+            grid->addWidget(cell, line + 1, column + 1, Qt::AlignRight);
+            cells.append(cell);
+        }
+        statisticsCells.append(cells);
+    }
+    return box;
+}
+
+void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
+{
+    if (deleted)
+        return;
+    shown = history ? *history : SampleHistory();
+    nowMs = now;
+    chart->setHistory(&shown, nowMs);
+    showStatistics();
+}
+
+void HistoryWindow::markDeleted()
+{
+    deleted = true;
+    deletedLabel->show();
+    setWindowTitle(QStringLiteral("历史记录 - %1（已删除）").arg(target));
+}
+
+void HistoryWindow::showStatistics()
+{
+    const LatencyStatistics lines[] = {
+        HistoryStatistics::lastSamples(shown),
+        HistoryStatistics::lastPeriod(shown, nowMs),
+        shown.sinceStart(),
+    };
+    for (int line = 0; line < 3; ++line) {
+        const QStringList texts = HistoryText::tableCells(lines[line]);
+        for (int column = 0; column < texts.size(); ++column)
+            statisticsCells.at(line).at(column)->setText(texts.at(column));
+    }
+}
+
+void HistoryWindow::chooseExportFile()
+{
+    const QString name = QStringLiteral("zentiro-%1-%2.csv")
+                             .arg(target, QDateTime::currentDateTime().toString(
+                                              QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    auto *dialog = new QFileDialog(this, QStringLiteral("导出 CSV"), QDir(folder).filePath(name),
+                                   QStringLiteral("CSV 文件 (*.csv)"));
+    dialog->setObjectName(QStringLiteral("exportCsvDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("csv"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &HistoryWindow::exportCsv);
+    dialog->open();
+}
+
+bool HistoryWindow::exportCsv(const QString &path)
+{
+    QString error;
+    if (!HistoryCsv::write(shown, path, &error)) {
+        exportLabel->setText(QStringLiteral("导出失败：%1").arg(error));
+        return false;
+    }
+    exportLabel->setText(QStringLiteral("已导出 %1 个样本到 %2")
+                             .arg(shown.size())
+                             .arg(QDir::toNativeSeparators(path)));
+    return true;
+}

@@ -1,0 +1,52 @@
+#ifndef ZENTIRO_HISTORYWINDOW_H
+#define ZENTIRO_HISTORYWINDOW_H
+
+#include "history/samplehistory.h"
+
+#include <QWidget>
+
+class LatencyChart;
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+// The history of one target: a live chart of the last minutes, the
+// statistics beneath it, and export of the samples as CSV. It shows a copy of
+// the history, so it can keep showing it once the target's row is deleted.
+class HistoryWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit HistoryWindow(const QString &address, QWidget *parent = nullptr);
+
+    QString address() const { return target; }
+
+    // Shows the target's history as of nowMs; null if it has none yet.
+    // Ignored once the row is deleted.
+    void showHistory(const SampleHistory *history, qint64 nowMs);
+    // The target's row is gone: say so, and keep what is shown from now on.
+    void markDeleted();
+    bool isDeleted() const { return deleted; }
+
+    // Writes the shown samples as CSV; reports the outcome in the window.
+    bool exportCsv(const QString &path);
+
+private:
+    void chooseExportFile();
+    void showStatistics();
+    QWidget *buildStatistics();
+
+    QString target;
+    SampleHistory shown;
+    qint64 nowMs = 0;
+    bool deleted = false;
+    LatencyChart *chart;
+    QLabel *deletedLabel;
+    QComboBox *rangeBox;
+    QPushButton *exportButton;
+    QLabel *exportLabel;
+    QList<QList<QLabel *>> statisticsCells;
+};
+
+#endif // ZENTIRO_HISTORYWINDOW_H

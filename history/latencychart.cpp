@@ -1,0 +1,232 @@
+#include "history/latencychart.h"
+
+#include "history/historystatistics.h"
+#include "history/samplehistory.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPolygonF>
+
+namespace {
+constexpr int leftMargin = 72;
+constexpr int rightMargin = 24;
+constexpr int topMargin = 22;
+constexpr int bottomMargin = 24;
+constexpr int mostGridLines = 4;
+constexpr qint64 msPerMinute = 60 * 1000;
+const QColor replyColour(0x1f, 0x4e, 0x9c);
+const QColor lossColour(0xd6, 0x1f, 0x26);
+const QColor gridColour(0xdd, 0xdd, 0xdd);
+
+// The smallest 1, 2 or 5 times a power of ten that is at least value.
+int niceCeiling(int value)
+{
+    int step = 1;
+    while (true) {
+        for (const int factor : {1, 2, 5}) {
+            if (step * factor >= value)
+                return step * factor;
+        }
+        if (step > 100000000)
+            return value;
+        step *= 10;
+    }
+}
+
+// Whole milliseconds from 0 up in a few round steps, past the slowest reply.
+struct LatencyAxis
+{
+    int step;
+    int lines;
+    int top() const { return step * lines; }
+};
+
+LatencyAxis latencyAxis(int slowest)
+{
+    const int step = niceCeiling(qMax(1, (slowest + mostGridLines - 1) / mostGridLines));
+    return {step, qMax(1, (slowest + step - 1) / step)};
+}
+
+void drawSegment(QPainter &painter, QPolygonF &segment)
+{
+    if (segment.size() == 1)
+        painter.drawPoint(segment.first());
+    else if (segment.size() > 1)
+        painter.drawPolyline(segment);
+    segment.clear();
+}
+} // namespace
+
+LatencyChart::LatencyChart(QWidget *parent)
+    : QWidget(parent), spanMs(HistoryStatistics::recentPeriodMs)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void LatencyChart::setHistory(const SampleHistory *shown, qint64 now)
+{
+    history = shown;
+    nowMs = now;
+    update();
+}
+
+void LatencyChart::setSpan(qint64 span)
+{
+    spanMs = qMax<qint64>(span, msPerMinute);
+    update();
+}
+
+QSize LatencyChart::sizeHint() const
+{
+    return {720, 300};
+}
+
+QSize LatencyChart::minimumSizeHint() const
+{
+    return {320, 160};
+}
+
+QRect LatencyChart::plotArea() const
+{
+    return rect().adjusted(leftMargin, topMargin, -rightMargin, -bottomMargin);
+}
+
+int LatencyChart::slowestVisible(int begin, int end) const
+{
+    int slowest = 0;
+    for (int index = begin; index < end; ++index)
+        slowest = qMax(slowest, history->at(index).latency);
+    return slowest;
+}
+
+void LatencyChart::paintEvent(QPaintEvent *)
+{
+    const QRect plot = plotArea();
+    const int begin = history ? history->firstAfter(nowMs - spanMs) : 0;
+    const int end = history ? history->size() : 0;
+    const LatencyAxis axis = latencyAxis(history ? slowestVisible(begin, end) : 0);
+
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, background(axis.step, axis.lines));
+    if (begin >= end) {
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(plot, Qt::AlignCenter, QStringLiteral("暂无样本"));
+    } else {
+        drawSamples(painter, plot, begin, axis.top());
+    }
+}
+
+void LatencyChart::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::FontChange)
+        backgroundCache = QPixmap();
+    QWidget::changeEvent(event);
+}
+
+const QPixmap &LatencyChart::background(int stepMs, int lines)
+{
+    // Grid, axes and their texts change only with the scale, the span or the
+    // size; drawing the texts every second would cost more than the samples.
+    const qreal ratio = devicePixelRatioF();
+    if (backgroundCache.isNull() || backgroundCache.size() != size() * ratio
+        || cachedStep != stepMs || cachedLines != lines || cachedSpan != spanMs) {
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        QPainter painter(&pixmap);
+        painter.fillRect(rect(), palette().base());
+        const QRect plot = plotArea();
+        drawGrid(painter, plot, stepMs, lines);
+        drawTimeAxis(painter, plot);
+        drawLegend(painter, plot);
+        painter.end();
+        backgroundCache = pixmap;
+        cachedStep = stepMs;
+        cachedLines = lines;
+        cachedSpan = spanMs;
+    }
+    return backgroundCache;
+}
+
+void LatencyChart::drawGrid(QPainter &painter, const QRect &plot, int stepMs, int lines) const
+{
+    const QColor text = palette().color(QPalette::Text);
+    for (int line = 0; line <= lines; ++line) {
+        const int y = plot.bottom() - line * plot.height() / lines;
+        painter.setPen(line == 0 ? text : gridColour);
+        painter.drawLine(plot.left(), y, plot.right(), y);
+        painter.setPen(text);
+        const QRect label(0, y - 10, leftMargin - 6, 20);
+        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("%1 ms").arg(line * stepMs));
+    }
+    painter.drawLine(plot.left(), plot.top(), plot.left(), plot.bottom());
+}
+
+void LatencyChart::drawTimeAxis(QPainter &painter, const QRect &plot) const
+{
+    const qint64 spanMinutes = spanMs / msPerMinute;
+    const qint64 tick = spanMinutes <= 10 ? 2 : spanMinutes <= 30 ? 5 : 10;
+    painter.setPen(palette().color(QPalette::Text));
+    for (qint64 minutes = 0; minutes <= spanMinutes; minutes += tick) {
+        const int x = plot.right() - int(double(minutes * msPerMinute) / spanMs * plot.width());
+        painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
+        const QString label = minutes == 0 ? QStringLiteral("现在")
+                                           : QStringLiteral("-%1 分钟").arg(minutes);
+        const QRect box(x - 40, plot.bottom() + 5, 80, bottomMargin - 5);
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
+    }
+}
+
+void LatencyChart::drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const
+{
+    const double startMs = double(nowMs - spanMs);
+    const double xScale = plot.width() / double(spanMs);
+    const double yScale = plot.height() / double(topMs);
+    QVector<QLineF> losses;
+    QVector<QPolygonF> segments(1);
+    qint64 previousMs = 0;
+    for (int index = begin; index < history->size(); ++index) {
+        const Sample sample = history->at(index);
+        const double x = plot.left() + (double(sample.timeMs) - startMs) * xScale;
+        const bool pause = index > begin
+            && sample.timeMs - previousMs > LatencyStatistics::runBreakMs;
+        previousMs = sample.timeMs;
+        if (sample.latency < 0 || pause) {
+            if (!segments.last().isEmpty())
+                segments.append(QPolygonF());
+        }
+        if (sample.latency < 0)
+            losses.append(QLineF(x, plot.top(), x, plot.bottom()));
+        else
+            segments.last().append(QPointF(x, plot.bottom() - sample.latency * yScale));
+    }
+
+    painter.setPen(QPen(lossColour, 1));
+    painter.drawLines(losses);
+    // A cosmetic pen without antialiasing: an hour is thousands of points,
+    // which wide or antialiased strokes would take far longer to draw.
+    QPen line(replyColour, 0);
+    line.setCosmetic(true);
+    painter.setPen(line);
+    for (QPolygonF &segment : segments)
+        drawSegment(painter, segment);
+}
+
+void LatencyChart::drawLegend(QPainter &painter, const QRect &plot) const
+{
+    const QFontMetrics metrics(font());
+    const QString replies = QStringLiteral("延迟");
+    const QString lost = QStringLiteral("丢失");
+    int x = plot.right() - metrics.horizontalAdvance(replies) - metrics.horizontalAdvance(lost) - 70;
+    const int y = topMargin / 2;
+    painter.setPen(QPen(replyColour, 2));
+    painter.drawLine(x, y, x + 18, y);
+    painter.setPen(palette().color(QPalette::Text));
+    x += 24;
+    painter.drawText(x, y + metrics.ascent() / 2, replies);
+    x += metrics.horizontalAdvance(replies) + 14;
+    painter.setPen(QPen(lossColour, 2));
+    painter.drawLine(x + 4, y - 7, x + 4, y + 7);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(x + 12, y + metrics.ascent() / 2, lost);
+}

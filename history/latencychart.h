@@ -1,0 +1,49 @@
+#ifndef ZENTIRO_LATENCYCHART_H
+#define ZENTIRO_LATENCYCHART_H
+
+#include <QPixmap>
+#include <QWidget>
+
+class SampleHistory;
+
+// Latency over time for one target: replies as a line, each lost reply as a
+// red mark across the plot, and pauses of probing as breaks in the line.
+class LatencyChart : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LatencyChart(QWidget *parent = nullptr);
+
+    // The history stays the caller's; the chart reads it when it paints.
+    void setHistory(const SampleHistory *history, qint64 nowMs);
+    // The chart shows the spanMs up to now.
+    void setSpan(qint64 spanMs);
+    qint64 span() const { return spanMs; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    const QPixmap &background(int stepMs, int lines);
+    QRect plotArea() const;
+    int slowestVisible(int begin, int end) const;
+    void drawGrid(QPainter &painter, const QRect &plot, int stepMs, int lines) const;
+    void drawTimeAxis(QPainter &painter, const QRect &plot) const;
+    void drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const;
+    void drawLegend(QPainter &painter, const QRect &plot) const;
+
+    const SampleHistory *history = nullptr;
+    qint64 nowMs = 0;
+    qint64 spanMs;
+    QPixmap backgroundCache;
+    int cachedStep = 0;
+    int cachedLines = 0;
+    qint64 cachedSpan = 0;
+};
+
+#endif // ZENTIRO_LATENCYCHART_H
