@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "history/historyviews.h"
 #include "targets/targettable.h"

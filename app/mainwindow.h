@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_MAINWINDOW_H
 #define ZENTIRO_MAINWINDOW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Windows GUI entry: hands the command line to main() as argc/argv.
 #include <windows.h>
 #include <shellapi.h>

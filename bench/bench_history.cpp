@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the sample histories cost the window, measured before and after in the
 // same run: GUI-thread CPU per result with 255 targets, memory after an hour,
 // and the time to open and repaint a history window and the heat map. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Measures the real window's probing against loopback targets that an echo
 // responder (a process of its own) answers: what it costs, how many results it
 // brings and what they say, and how long the GUI thread is held by the heavy

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times the target table operations on a full /24 (255 rows).
 // Run it inside the test namespace so that lo carries 127.1.2.3/24:
 //   sh tests/support/netns-run.sh build-bench/bench/bench_targettable [runs [name filter]]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pictures of a history window and of the heat map for the README. The
 // window lists the loopback /24 of the test namespace (add-all on lo's
 // 127.1.2.3/24) and receives an hour of synthetic results through

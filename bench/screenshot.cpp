@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shows the window probing a few loopback targets answered after different
 // delays, and saves a picture of it. Run it through tests/support/netns-run.sh
 // (see tools/screenshot.sh): it probes only 127.1.2.0/24 inside that namespace.

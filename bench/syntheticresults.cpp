@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "syntheticresults.h"
 
 #include "support/mainwindowtestaccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_SYNTHETICRESULTS_H
 #define ZENTIRO_SYNTHETICRESULTS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HEATCELLS_H
 #define ZENTIRO_HEATCELLS_H
 

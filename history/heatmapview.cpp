@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/heatmapview.h"
 
 #include "history/heatcells.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HEATMAPVIEW_H
 #define ZENTIRO_HEATMAPVIEW_H
 

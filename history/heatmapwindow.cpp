@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/heatmapwindow.h"
 
 #include "history/heatmapview.h"

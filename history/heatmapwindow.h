@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HEATMAPWINDOW_H
 #define ZENTIRO_HEATMAPWINDOW_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/historycsv.h"
 
 #include "history/samplehistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HISTORYCSV_H
 #define ZENTIRO_HISTORYCSV_H
 

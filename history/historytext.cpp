@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/historytext.h"
 
 #include "history/historystatistics.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HISTORYTEXT_H
 #define ZENTIRO_HISTORYTEXT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/historyviews.h"
 
 #include "history/heatmapwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HISTORYVIEWS_H
 #define ZENTIRO_HISTORYVIEWS_H
 

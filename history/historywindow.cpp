@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/historywindow.h"
 
 #include "history/historycsv.h"

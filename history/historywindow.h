@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_HISTORYWINDOW_H
 #define ZENTIRO_HISTORYWINDOW_H
 

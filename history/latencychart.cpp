@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/latencychart.h"
 
 #include "history/historystatistics.h"

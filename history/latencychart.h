@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_LATENCYCHART_H
 #define ZENTIRO_LATENCYCHART_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/latencycolours.h"
 
 #include "history/heatcells.h"

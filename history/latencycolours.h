@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_LATENCYCOLOURS_H
 #define ZENTIRO_LATENCYCOLOURS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_SAMPLEHISTORY_H
 #define ZENTIRO_SAMPLEHISTORY_H
 

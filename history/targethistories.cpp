@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/targethistories.h"
 
 void TargetHistories::record(const QString &address, qint64 timeMs, int latency)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_TARGETHISTORIES_H
 #define ZENTIRO_TARGETHISTORIES_H
 

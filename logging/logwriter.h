@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_LOGWRITER_H
 #define ZENTIRO_LOGWRITER_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interface and local address selection of the main window.
 #include "app/mainwindow.h"
 

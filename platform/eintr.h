@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_EINTR_H
 #define ZENTIRO_EINTR_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_LOGSINK_H
 #define ZENTIRO_LOGSINK_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/logsink.h"
 
 #include <csignal>

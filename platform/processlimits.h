@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_PROCESSLIMITS_H
 #define ZENTIRO_PROCESSLIMITS_H
 

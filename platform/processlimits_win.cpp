@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/processlimits.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probe/checksum.h"
 
 #include <cstring>

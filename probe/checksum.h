@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_CHECKSUM_H
 #define ZENTIRO_CHECKSUM_H
 

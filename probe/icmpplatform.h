@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_ICMPPLATFORM_H
 #define ZENTIRO_ICMPPLATFORM_H
 

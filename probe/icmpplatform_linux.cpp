@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ICMP sockets and the monotonic clock on Linux: a raw socket where the
 // process may open one, else the unprivileged ICMP datagram socket.
 #include "probe/icmpplatform.h"

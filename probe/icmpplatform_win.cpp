@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw ICMP sockets through Winsock 2.2 and the performance counter on Windows.
 #include "probe/icmpplatform.h"
 

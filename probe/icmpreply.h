@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_ICMPREPLY_H
 #define ZENTIRO_ICMPREPLY_H
 

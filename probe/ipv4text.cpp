@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "probe/ipv4text.h"
 
 #include <cstring>

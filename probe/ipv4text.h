@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_IPV4TEXT_H
 #define ZENTIRO_IPV4TEXT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Latency samples, averaging and display.
 #include "app/mainwindow.h"
 #include "history/historyviews.h"

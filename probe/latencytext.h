@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_LATENCYTEXT_H
 #define ZENTIRO_LATENCYTEXT_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_PINGWORKER_H
 #define ZENTIRO_PINGWORKER_H
 

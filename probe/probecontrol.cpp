@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting and stopping the probes: one PingWorker on a thread of its own per row.
 #include "app/mainwindow.h"
 #include "platform/processlimits.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_WIRE_H
 #define ZENTIRO_WIRE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "targets/addresseditdelegate.h"
 
 void AddressEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,

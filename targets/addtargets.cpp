@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Adding targets singly or by whole /24 network.
 #include "app/mainwindow.h"
 #include "targets/targettable.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Deleting one target together with its probe.
 #include "app/mainwindow.h"
 #include "probe/pingworker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "targets/readonlycelldelegate.h"
 
 QWidget *ReadOnlyCellDelegate::createEditor(QWidget *, const QStyleOptionViewItem &,

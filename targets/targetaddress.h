@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_TARGETADDRESS_H
 #define ZENTIRO_TARGETADDRESS_H
 

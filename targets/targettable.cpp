@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Target table rows and their buttons.
 #include "targets/targettable.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_TARGETTABLE_H
 #define ZENTIRO_TARGETTABLE_H
 

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks what lands there.
 # usage: install-check.sh BUILD_DIR
 set -eu

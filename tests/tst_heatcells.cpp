@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/heatcells.h"
 #include "history/samplehistory.h"
 #include "support/samplesequence.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/historycsv.h"
 #include "history/historystatistics.h"
 #include "history/historytext.h"

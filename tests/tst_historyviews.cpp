@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "history/heatmapview.h"
 #include "history/heatmapwindow.h"

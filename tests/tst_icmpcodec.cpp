@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checksum, destination text and reply classification: no sockets involved.
 #include <QtTest>
 

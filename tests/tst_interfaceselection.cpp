@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Interface and address lists against the real interfaces of a private
 // network namespace (see support/netns-run.sh for what it holds).
 #include "app/mainwindow.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Debug lines written on a thread of their own: in order, whole, and without
 // holding up the logging thread when nobody reads the output.
 #include "app/mainwindow.h"

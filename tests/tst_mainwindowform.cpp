@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main window as built: form widgets, title, table header, by-name
 // connections, construction order and the always-on-top switch.
 #include "app/mainwindow.h"

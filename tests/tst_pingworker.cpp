@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prober on real raw sockets, answered by the test's own echo responder
 // on the loopback addresses of a private network namespace.
 #include <QtTest>

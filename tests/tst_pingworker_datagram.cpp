@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prober without CAP_NET_RAW, on the unprivileged ICMP datagram socket.
 // netns-unprivileged-run.sh runs it in a private network namespace whose
 // ping_group_range admits its group, the echo responder in a process of its

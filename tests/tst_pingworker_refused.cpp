@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prober where no ICMP socket may be opened: no CAP_NET_RAW and a
 // ping_group_range that admits no group (netns-unprivileged-run.sh refused).
 #include <QtTest>

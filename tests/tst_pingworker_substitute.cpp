@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The prober's failure paths and debug lines, through a substitute platform
 // layer: what the kernel cannot be made to do on demand.
 #include <QtTest>

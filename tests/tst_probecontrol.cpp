@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probing switched on and off from the real window, rows deleted while
 // probing, the window closed while probing: against the tests' own echo
 // responder on 127.0.0.0/8 inside a private network namespace.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Probing under limits: few descriptors, little address space, threads that
 // can't be created; and a row whose address the user edits while probing.
 // Against the tests' echo responder on 127.0.0.0/8 inside a private network

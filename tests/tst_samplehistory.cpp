@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/samplehistory.h"
 #include "history/targethistories.h"
 #include "support/samplesequence.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How an address typed into the octet boxes, or held by a row, is read.
 #include <QtTest>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"

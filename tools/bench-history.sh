@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # What the sample histories cost the window (bench/bench_history.cpp): memory
 # after an hour, GUI-thread CPU per result and the times to open and repaint
 # the history window and the heat map, before and after in the same run; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Zentiro against fping and ping on the same loopback targets.
 
 Runs inside the private namespace of tests/support/netns-run.sh (see

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Measures Zentiro's probing against fping and ping on the same loopback
 # targets, inside a private network namespace, and writes a Markdown table and
 # a plot of CPU per probe into results/ (copied to docs/ for the README).

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Installs a Zentiro package into a clean Debian 12 root and checks it there:
 #
 #   sh tools/check-deb-install.sh build-deb/zentiro_<version>_amd64.deb

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Compiles the Windows-only sources with the mingw-w64 cross compiler, so they
 # keep building although the program is built and tested on Linux here.
 set -eu
@@ -15,7 +16,7 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT INT TERM
 
 status=0
-for source in probe/icmpplatform_win.cpp app/winmain_win.cpp; do
+for source in probe/icmpplatform_win.cpp platform/logsink_win.cpp platform/processlimits_win.cpp app/winmain_win.cpp; do
     [ -f "$root/$source" ] || continue
     object="$out/$(basename "$source" .cpp).o"
     if "$compiler" -std=c++17 -Wall -Wextra -Werror -I"$root" -c "$root/$source" -o "$object"; then

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Takes the README's pictures of a history window and of the heat map: the
 # window lists the loopback /24 of a private network namespace and is handed
 # an hour of synthetic results (nothing is probed). Writes docs/history-window.png

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the Debian package build-deb/zentiro_<version>_amd64.deb and checks
 # it with desktop-file-validate, appstreamcli and lintian.
 #

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Builds the reply classification fuzzer with clang (libFuzzer, ASan, UBSan)
 # apart from the CMake build and runs it for SECONDS (default 30).
 # Exits non-zero on a finding; the crashing input is left in the work folder.

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Takes a picture of the window probing a few loopback targets, under Xvfb in
 # a private network namespace, and writes it to docs/screenshot.png.
 set -eu

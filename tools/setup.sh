@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Sets up a Debian 12 machine for Zentiro and builds it.
 #
 #   sh tools/setup.sh run        install what is missing, build, open the window

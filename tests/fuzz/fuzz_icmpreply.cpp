@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer harness: classifying any received datagram reads only its bytes.
 #include <cstddef>
 #include <cstdint>

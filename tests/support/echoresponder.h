@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_ECHORESPONDER_H
 #define ZENTIRO_ECHORESPONDER_H
 

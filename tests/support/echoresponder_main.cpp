@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The echo responder as a process of its own, for tests whose own process
 // must not hold CAP_NET_RAW. Runs until SIGTERM or SIGINT.
 //

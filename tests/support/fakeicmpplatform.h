@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_FAKEICMPPLATFORM_H
 #define ZENTIRO_FAKEICMPPLATFORM_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_ICMPDATAGRAMS_H
 #define ZENTIRO_ICMPDATAGRAMS_H
 

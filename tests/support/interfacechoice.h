@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_INTERFACECHOICE_H
 #define ZENTIRO_INTERFACECHOICE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_MESSAGECAPTURE_H
 #define ZENTIRO_MESSAGECAPTURE_H
 

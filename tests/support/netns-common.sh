@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Namespace set-up shared by netns-run.sh and netns-unprivileged-run.sh (and
 # tools/setup.sh); sourced, not run. Every function that can fail says why on
 # stderr, prefixed with $netns_name, and returns non-zero. Their variables

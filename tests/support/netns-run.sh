@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a test program inside a private network namespace made for it, so that
 # whatever it probes can only be the namespace's own loopback.
 #

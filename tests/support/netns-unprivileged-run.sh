@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # Runs a test program without CAP_NET_RAW inside a private network namespace
 # made for it, the echo responder (which needs the capability) beside it in a
 # process of its own.

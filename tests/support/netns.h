@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_NETNS_H
 #define ZENTIRO_NETNS_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_PROCESSRESOURCES_H
 #define ZENTIRO_PROCESSRESOURCES_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/samplesequence.h"
 
 #include <QStringList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_SAMPLESEQUENCE_H
 #define ZENTIRO_SAMPLESEQUENCE_H
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "support/targetrows.h"
 
 #include "support/mainwindowtestaccess.h"

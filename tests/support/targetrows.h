@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_TARGETROWS_H
 #define ZENTIRO_TARGETROWS_H
 

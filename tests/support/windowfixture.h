@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_WINDOWFIXTURE_H
 #define ZENTIRO_WINDOWFIXTURE_H
 

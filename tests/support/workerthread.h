@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #ifndef ZENTIRO_WORKERTHREAD_H
 #define ZENTIRO_WORKERTHREAD_H
 
