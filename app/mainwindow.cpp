@@ -54,6 +54,9 @@ MainWindow::~MainWindow()
 {
     workersMutex.lock();
     disposeWorkers(workers);
+    // Its event filters must be gone before the table they watch is torn down.
+    delete history;
+    history = nullptr;
     delete ui;
     workersMutex.unlock();
 }
