@@ -157,6 +157,9 @@ void HistoryViews::keepRefreshing()
 
 bool HistoryViews::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only these two; the table's other events come as late as its destruction.
+    if (event->type() != QEvent::ToolTip && event->type() != QEvent::ContextMenu)
+        return false;
     if (!table)
         return false;
     if (watched == table->viewport()) {
