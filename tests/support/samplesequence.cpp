@@ -13,8 +13,8 @@ QVector<Sample> parse(const QString &text)
     const QStringList pairs = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &pair : pairs) {
         const int colon = pair.indexOf(QLatin1Char(':'));
-        const double seconds = pair.leftRef(colon).toDouble();
-        samples.append({qint64(std::llround(seconds * 1000)), pair.midRef(colon + 1).toInt()});
+        const double seconds = pair.left(colon).toDouble();
+        samples.append({qint64(std::llround(seconds * 1000)), pair.mid(colon + 1).toInt()});
     }
     return samples;
 }
