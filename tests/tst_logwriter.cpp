@@ -180,10 +180,10 @@ void TestLogWriter::messagesFormattedAsTheToolkitPrintsThem()
 {
     LogWriter writer(pipe->sink());
     writer.installAsMessageHandler();
-    qDebug() << "Buffer for" << QStringLiteral("192.168.1.7") << ":" << QList<int> { 12, -1, 14 };
+    qDebug() << "Sendto failed for" << QStringLiteral("127.1.2.255") << ":" << 13;
     qDebug() << "Window set to always on top";
     QCOMPARE(pipe->drain(writer),
-             (QStringList { R"(Buffer for "192.168.1.7" : (12, -1, 14))",
+             (QStringList { R"(Sendto failed for "127.1.2.255" : 13)",
                             QStringLiteral("Window set to always on top") }));
 }
 
