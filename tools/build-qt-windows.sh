@@ -15,7 +15,17 @@ prefix="$cache/qt5-win64"
 stamp="$prefix/.zentiro-complete"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-if [ -f "$stamp" ]; then
+# Only the modules the program and its tests link, so a cold cache builds in
+# well under an hour. Debian's source leaves out the bundled wintab.h, so no
+# tablet events either. The stamp holds these options: a change rebuilds.
+options="-release -shared -opensource -confirm-license
+    -nomake examples -nomake tests -no-dbus -no-icu -no-opengl -no-vulkan
+    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
+    -no-sql-sqlite -no-sql-odbc -no-feature-tabletevent
+    -no-feature-sql -no-feature-xml -no-feature-concurrent -no-feature-printer"
+options=$(echo $options)
+
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$options" ]; then
     echo "$prefix"
     exit 0
 fi
@@ -43,19 +53,28 @@ work="$cache/qt5-win64-build"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+
+# Qt calls the compilers by their plain names, which Debian's alternatives
+# point at the win32-threads or posix-threads variant, whichever package
+# came last (g++-mingw-w64-x86-64 brings win32). Pin posix for this build:
+# a switch half-way breaks it.
+mkdir -p "$work/posix-bin"
+for tool in gcc g++ c++ cpp; do
+    ln -sf "/usr/bin/x86_64-w64-mingw32-$tool-posix" "$work/posix-bin/x86_64-w64-mingw32-$tool"
+done
+PATH="$work/posix-bin:$PATH"
+export PATH
 apt-get source -qq qtbase-opensource-src >/dev/null
 src=$(find . -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
 [ -n "$src" ] || { echo "build-qt-windows: no qtbase source" >&2; exit 1; }
 mkdir build
 cd build
 
-# Debian's source leaves out the bundled wintab.h, so no tablet events.
+rm -rf "$prefix"
+# shellcheck disable=SC2086 # one word an option
 "../$src/configure" -prefix "$prefix" \
     -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32- \
-    -release -shared -opensource -confirm-license \
-    -nomake examples -nomake tests -no-dbus -no-icu -no-opengl \
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype \
-    -no-sql-sqlite -no-sql-odbc -no-feature-tabletevent >configure.log 2>&1 \
+    $options >configure.log 2>&1 \
     || { tail -n 40 configure.log >&2; exit 1; }
 make -j"$jobs" >make.log 2>&1 || { tail -n 60 make.log >&2; exit 1; }
 make install >install.log 2>&1 || { tail -n 40 install.log >&2; exit 1; }
@@ -68,5 +87,5 @@ cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$prefix/bin/"
 
 cd /
 rm -rf "$work"
-touch "$stamp"
+echo "$options" >"$stamp"
 echo "$prefix"
