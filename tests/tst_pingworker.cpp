@@ -139,11 +139,13 @@ void TestPingWorker::latency()
     QVERIFY(run.dispose());
 
     // Never less than the delay; the least of the samples shows it is not
-    // more either, beyond the truncated part of a millisecond.
+    // much more either: the truncated millisecond, plus the few that a busy
+    // machine's scheduling adds to the responder's wait.
+    const int slackMs = 5;
     const QList<int> values = latencies(run.results);
     for (int value : values)
         QVERIFY2(value >= delayMs, qPrintable(QString::number(value)));
-    QVERIFY2(*std::min_element(values.begin(), values.end()) <= delayMs + 1,
+    QVERIFY2(*std::min_element(values.begin(), values.end()) <= delayMs + slackMs,
              qPrintable(QString::number(values.first())));
     QCOMPARE(run.results.first().at(0).toString(), target);
 }

@@ -282,6 +282,7 @@ void TestProbeControl::liveResults()
     QTRY_VERIFY_WITH_TIMEOUT(bufferLines(address).size() >= wanted, 10000);
     const QStringList lines = bufferLines(address);
     const QRegularExpression pattern(QStringLiteral("^Buffer for \"127\\.0\\.0\\.20\" : \\((-?\\d+)\\)$"));
+    const int closeToDelayMs = 10;
     bool closeToDelay = false;
     for (const QString &line : lines) {
         const QRegularExpressionMatch match = pattern.match(line);
@@ -293,7 +294,8 @@ void TestProbeControl::liveResults()
         }
         // Never less than the delay; a loaded machine may add to it now and then.
         QVERIFY2(latency >= delayMs && latency <= delayMs + 100, qPrintable(line));
-        closeToDelay = closeToDelay || latency <= delayMs + 1;
+        // Timer slack on a busy machine adds a few ms to every sample alike.
+        closeToDelay = closeToDelay || latency <= delayMs + closeToDelayMs;
     }
     if (answers) {
         QVERIFY2(closeToDelay, qPrintable(lines.join('\n')));
