@@ -28,6 +28,23 @@ sockaddr_in socketAddress(std::uint32_t address)
     return result;
 }
 
+// An ICMP error about what this connected socket sent, reported on the
+// socket (Wine hands on the kernel's); the message itself, where it
+// concerns the probe, comes as a datagram of its own.
+bool isIcmpError(int error)
+{
+    switch (error) {
+    case WSAECONNRESET:
+    case WSAECONNREFUSED:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAENETRESET:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Socket::Received timedOut()
 {
     Socket::Received result;
@@ -96,7 +113,7 @@ public:
                 return datagram(std::size_t(result), from);
             const int number = ::WSAGetLastError();
             // A datagram larger than the buffer is someone else's; skip it.
-            if (number == WSAEMSGSIZE)
+            if (number == WSAEMSGSIZE || isIcmpError(number))
                 continue;
             if (number != WSAEWOULDBLOCK)
                 return fail(number);
@@ -163,7 +180,7 @@ private:
             const int number = ::WSAGetLastError();
             if (number == WSAEWOULDBLOCK)
                 return true;
-            if (number != WSAEMSGSIZE)
+            if (number != WSAEMSGSIZE && !isIcmpError(number))
                 return check(SOCKET_ERROR);
         }
     }

@@ -1,10 +1,12 @@
 #include "support/netns.h"
 
+#ifndef _WIN32
 #include <cerrno>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace TestNetwork {
 
@@ -27,6 +29,7 @@ bool required()
     return qgetenv("ZENTIRO_REQUIRE_NETNS") == "1";
 }
 
+#ifndef _WIN32
 int icmpSocketError(int type)
 {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -35,5 +38,6 @@ int icmpSocketError(int type)
     close(fd);
     return 0;
 }
+#endif
 
 } // namespace TestNetwork
