@@ -22,10 +22,11 @@ std::string toAnsi(const wchar_t *argument)
 
 } // namespace
 
-int runWithCommandLine(const wchar_t *commandLine, int (*entry)(int argc, char *argv[]))
+int runWithCommandLine(const wchar_t *commandLine, int (*entry)(int argc, char *argv[]),
+                       CommandLineSplitter split)
 {
     int argc = 0;
-    wchar_t **wideArgv = CommandLineToArgvW(commandLine, &argc);
+    wchar_t **wideArgv = split ? split(commandLine, &argc) : CommandLineToArgvW(commandLine, &argc);
     if (!wideArgv)
         return -1;
     std::vector<std::string> arguments;

@@ -3,6 +3,8 @@
 // argc and a null-terminated argv.
 #include <QtTest>
 
+#include <windows.h>
+
 #include "app/commandline_win.h"
 
 namespace {
@@ -17,6 +19,14 @@ int recordingEntry(int argc, char *argv[])
     for (int i = 0; i < argc; ++i)
         entryArguments.append(QByteArray(argv[i]));
     return argv[argc] == nullptr ? entryResult : missingTerminator;
+}
+
+// The system's splitter failing, as it does when it runs out of memory.
+wchar_t **__stdcall failingSplitter(const wchar_t *, int *argc)
+{
+    *argc = 0;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
 }
 
 // The bytes the ANSI code page gives for each argument.
@@ -82,7 +92,7 @@ void TestCommandLine::split()
 
 void TestCommandLine::unsplittable()
 {
-    QCOMPARE(runWithCommandLine(nullptr, &recordingEntry), -1);
+    QCOMPARE(runWithCommandLine(L"zentiro.exe -style fusion", &recordingEntry, &failingSplitter), -1);
     QCOMPARE(entryCalls, 0);
 }
 

@@ -5,6 +5,8 @@
 #
 #   wine-netns-run.sh MODE PROGRAM [ARGUMENT...] [-- RESPONDER [BEHAVIOUR...]]
 #
+# A PROGRAM ending in .exe runs under Wine; any other (a script that starts
+# Windows programs itself) runs as it is, with Wine's settings exported.
 # MODE root:     as root: Wine opens raw ICMP sockets.
 #      datagram: without CAP_NET_RAW, net.ipv4.ping_group_range admitting
 #                the program's group (Wine then sends ICMP through the
@@ -116,7 +118,11 @@ if [ $# -gt 0 ]; then
     done
 fi
 
-ZENTIRO_NETNS=1 $drop wine "$program" "${arguments[@]}"
+case "$program" in
+*.exe | *.EXE) runner=wine ;;
+*) runner= ;;
+esac
+ZENTIRO_NETNS=1 $drop $runner "$program" "${arguments[@]}"
 status=$?
 # Its server ends with it, before the namespace goes.
 wineserver -k 2>/dev/null
