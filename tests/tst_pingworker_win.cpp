@@ -136,6 +136,8 @@ void TestPingWorkerWin::probe_data()
         { "port unreachable from another address", "127.1.2.16", 40, 40, 0, {}, {} },
         { "non-matching replies, an older sequence number among them", "127.1.2.19", 40, 40, 0,
           {}, {} },
+        // Too long for the receive buffer (WSAEMSGSIZE): skipped, not counted.
+        { "six replies over 1024 bytes", "127.1.2.20", 40, 40, 0, {}, {} },
         // Winsock refuses it without SO_BROADCAST (WSAEACCES); the helper
         // learns that only when its request ends.
         { "broadcast of the /24", "127.1.2.255", -1, -1, 0,

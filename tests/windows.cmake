@@ -63,6 +63,7 @@ function(zentiro_add_windows_tests)
         127.1.2.17:wrongSequence=5,delay=1500
         127.1.2.18:wrongCode=5,delay=1500
         127.1.2.19:stale=1,wrongIdentifier=1,wrongSequence=1,wrongCode=1,delay=40
+        127.1.2.20:oversized=6,delay=40
         127.1.2.22:delay=200)
     # The prober as root (raw sockets and the helper), and without
     # CAP_NET_RAW where ping_group_range admits the test's group.
