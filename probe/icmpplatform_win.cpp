@@ -8,12 +8,17 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "probe/icmphelper_win.h"
 
 namespace icmp {
 namespace {
+
+// Longest wait for input before reading again. Wine stops signalling input
+// on a socket that has an ICMP error pending until it is read.
+constexpr DWORD readAgainMs = 20;
 
 const char accessHint[] =
     "Raw ICMP sockets need an administrator and the system's ICMP helper was refused too "
@@ -112,7 +117,8 @@ public:
             if (result != SOCKET_ERROR)
                 return datagram(std::size_t(result), from);
             const int number = ::WSAGetLastError();
-            // A datagram larger than the buffer is someone else's; skip it.
+            // A datagram larger than the buffer is someone else's; skip it,
+            // and errors that stand for ICMP messages.
             if (number == WSAEMSGSIZE || isIcmpError(number))
                 continue;
             if (number != WSAEWOULDBLOCK)
@@ -120,11 +126,10 @@ public:
             const ULONGLONG now = ::GetTickCount64();
             if (now >= deadline)
                 return timedOut();
-            switch (awaitInput(DWORD(deadline - now))) {
+            switch (awaitInput(DWORD(std::min<ULONGLONG>(deadline - now, readAgainMs)))) {
             case Input::Ready:
-                break;
             case Input::Expired:
-                return timedOut();
+                break;
             case Input::Woken:
                 return fail(WSAESHUTDOWN);
             case Input::Broken:

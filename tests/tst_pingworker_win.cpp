@@ -128,13 +128,18 @@ void TestPingWorkerWin::probe_data()
         // These get their reply 1500 ms later, which the probe must not wait for.
         { "host unreachable from the target", "127.1.2.13", -1, -1, 1500, {}, {} },
         { "port unreachable from the target", "127.1.2.14", -1, -1, 1500, {}, {} },
-        // The system matches the helper's replies by its own sequence number.
+        // The system matches the helper's replies by its own sequence
+        // number; Wine's helper takes a reply with another code as well.
         { "five with another sequence number", "127.1.2.17", -1, 1500, 0, {}, {} },
-        { "five with another code", "127.1.2.18", -1, 1500, 0, {}, {} },
-        // These get their reply 40 ms later, which the probe must take.
-        { "unreachable and replies from another address", "127.1.2.15", 40, 40, 0, {}, {} },
-        { "port unreachable from another address", "127.1.2.16", 40, 40, 0, {}, {} },
-        { "non-matching replies, an older sequence number among them", "127.1.2.19", 40, 40, 0,
+        { "five with another code", "127.1.2.18", -1, 0, 0, {}, {} },
+        // These get their reply 40 ms later, which a raw socket must take
+        // (it hears the target only). The helper's request ends at the
+        // unreachable, which does not come from the target.
+        { "unreachable and replies from another address", "127.1.2.15", 40, -1, 0, {},
+          { R"(Received reply from wrong IP for "127.1.2.15" : 127.0.0.9)" } },
+        { "port unreachable from another address", "127.1.2.16", 40, -1, 0, {},
+          { R"(Received reply from wrong IP for "127.1.2.16" : 127.0.0.9)" } },
+        { "non-matching replies, an older sequence number among them", "127.1.2.19", 40, 0, 0,
           {}, {} },
         // Too long for the receive buffer (WSAEMSGSIZE): skipped, not counted.
         { "six replies over 1024 bytes", "127.1.2.20", 40, 40, 0, {}, {} },
