@@ -96,6 +96,13 @@ void releaseWhenFinished(std::unique_ptr<EchoRequest> request)
         ::SetThreadpoolWait(wait, owned->done, nullptr);
 }
 
+// Wine 8 keeps the request's status block alive for an asynchronous request
+// only when an APC routine comes with it (with an event alone it frees the
+// block while the request is still running, and the heap breaks under many
+// probes), so one comes along that does nothing: the event says when the
+// request has ended. The thread runs it at its next alertable wait.
+void WINAPI requestEnded(void *, void *, unsigned long) {}
+
 Socket::Received timedOut()
 {
     Socket::Received result;
@@ -144,7 +151,11 @@ public:
         sentAt = counter();
         // The system writes its own identifier and sequence number; the
         // outcome is given back with ours.
-        const DWORD replies = ::IcmpSendEcho2(icmp, request->done, nullptr, nullptr, destination,
+        const DWORD replies = ::IcmpSendEcho2(icmp, request->done,
+                                              reinterpret_cast<FARPROC>(
+                                                      reinterpret_cast<void (*)()>(&requestEnded)),
+                                              nullptr,
+                                              destination,
                                               bytes + icmpHeaderSize,
                                               WORD(size - icmpHeaderSize), nullptr,
                                               request->reply, replySpace, timeoutMs);
@@ -164,17 +175,24 @@ public:
             return fail(WSAESHUTDOWN);
         if (!pending)
             return idle(milliseconds);
+        const ULONGLONG deadline = ::GetTickCount64() + ULONGLONG(milliseconds);
         const HANDLE handles[] = { request->done, wake };
-        switch (::WaitForMultipleObjects(2, handles, FALSE, DWORD(milliseconds))) {
-        case WAIT_OBJECT_0:
-            pending = false;
-            return outcome(static_cast<unsigned char *>(buffer), size);
-        case WAIT_OBJECT_0 + 1:
-            return fail(WSAESHUTDOWN);
-        case WAIT_TIMEOUT:
-            return timedOut();
-        default:
-            return fail(int(::GetLastError()));
+        for (;;) {
+            const ULONGLONG now = ::GetTickCount64();
+            const DWORD wait = now < deadline ? DWORD(deadline - now) : 0;
+            switch (::WaitForMultipleObjectsEx(2, handles, FALSE, wait, TRUE)) {
+            case WAIT_OBJECT_0:
+                pending = false;
+                return outcome(static_cast<unsigned char *>(buffer), size);
+            case WAIT_OBJECT_0 + 1:
+                return fail(WSAESHUTDOWN);
+            case WAIT_IO_COMPLETION: // an APC ran: wait on
+                continue;
+            case WAIT_TIMEOUT:
+                return timedOut();
+            default:
+                return fail(int(::GetLastError()));
+            }
         }
     }
 
@@ -196,7 +214,7 @@ private:
     // Nothing more comes once the request has ended.
     Received idle(int milliseconds)
     {
-        if (::WaitForSingleObject(wake, DWORD(milliseconds)) == WAIT_OBJECT_0)
+        if (::WaitForSingleObjectEx(wake, DWORD(milliseconds), TRUE) == WAIT_OBJECT_0)
             return fail(WSAESHUTDOWN);
         return timedOut();
     }

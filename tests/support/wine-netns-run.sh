@@ -25,8 +25,9 @@ set -u
 cache=${ZENTIRO_CACHE:-/var/cache/zentiro}
 export WINEPREFIX="${ZENTIRO_WINEPREFIX:-$cache/wine64}"
 export WINEDEBUG="${WINEDEBUG:--all}"
-# No Mono or Gecko installers: nothing here needs .NET or HTML.
-export WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installers (nothing here needs .NET or HTML), and no
+# debugger that would wait for a user when a program crashes.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEARCH=win64
 
 unavailable() {
