@@ -96,11 +96,10 @@ void releaseWhenFinished(std::unique_ptr<EchoRequest> request)
         ::SetThreadpoolWait(wait, owned->done, nullptr);
 }
 
-// Wine 8 keeps the request's status block alive for an asynchronous request
-// only when an APC routine comes with it (with an event alone it frees the
-// block while the request is still running, and the heap breaks under many
-// probes), so one comes along that does nothing: the event says when the
-// request has ended. The thread runs it at its next alertable wait.
+// Under Wine 8, requests with an event alone crash the process once a dozen
+// or more run at once (its heap breaks); with an APC routine as well they do
+// not. So one comes along that does nothing: the event says when the request
+// has ended. The thread runs it at its next alertable wait.
 void WINAPI requestEnded(void *, void *, unsigned long) {}
 
 Socket::Received timedOut()
