@@ -43,6 +43,17 @@ work="$cache/qt5-win64-build"
 rm -rf "$work"
 mkdir -p "$work"
 cd "$work"
+
+# Qt calls the compilers by their plain names, which Debian's alternatives
+# point at the win32-threads or posix-threads variant, whichever package
+# came last (g++-mingw-w64-x86-64 brings win32). Pin posix for this build:
+# a switch half-way breaks it.
+mkdir -p "$work/posix-bin"
+for tool in gcc g++ c++ cpp; do
+    ln -sf "/usr/bin/x86_64-w64-mingw32-$tool-posix" "$work/posix-bin/x86_64-w64-mingw32-$tool"
+done
+PATH="$work/posix-bin:$PATH"
+export PATH
 apt-get source -qq qtbase-opensource-src >/dev/null
 src=$(find . -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
 [ -n "$src" ] || { echo "build-qt-windows: no qtbase source" >&2; exit 1; }
