@@ -80,7 +80,8 @@ void TestWholeSubnet::noFalseTimeouts()
     QTest::mouseClick(form->startPingButton, Qt::LeftButton);
 
     // One "Buffer for" line per result; with one sample kept it holds the result.
-    const QRegularExpression result(QStringLiteral(R"(^Buffer for "([0-9.]+)" : \((-?\d+)\)$)"));
+    const QRegularExpression result(
+            QStringLiteral("^Buffer for \"([0-9.]+)\" : \\((-?\\d+)\\)$"));
     QMap<QString, QList<int>> results;
     int wrongSource = 0;
     for (const QString &line : capture.lines()) {
