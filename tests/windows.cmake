@@ -37,7 +37,8 @@ function(zentiro_add_wine_test name target mode)
     endif()
     set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false"
-        TIMEOUT ${ARG_TIMEOUT})
+        TIMEOUT ${ARG_TIMEOUT}
+        RESOURCE_LOCK wineprefix)
 endfunction()
 
 function(zentiro_add_windows_tests)

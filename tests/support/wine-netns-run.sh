@@ -7,6 +7,10 @@
 #
 # A PROGRAM ending in .exe runs under Wine; any other (a script that starts
 # Windows programs itself) runs as it is, with Wine's settings exported.
+# A Qt test (tst_*.exe) writes its log to a file that is shown afterwards:
+# without a console, which Wine gives no program run this way, Qt Test
+# would write it to the debugger only. Wine hands no QT_* variable on to
+# Windows programs, so QT_QPA_PLATFORM goes to a test as -platform.
 # MODE root:     as root: Wine opens raw ICMP sockets.
 #      datagram: without CAP_NET_RAW, net.ipv4.ping_group_range admitting
 #                the program's group (Wine then sends ICMP through the
@@ -119,12 +123,23 @@ if [ $# -gt 0 ]; then
     done
 fi
 
+testlog=
 case "$program" in
+*/tst_*.exe | tst_*.exe)
+    runner=wine
+    testlog=$(mktemp) || unavailable "cannot make a temporary file"
+    arguments+=(-o "$testlog,txt")
+    [ -z "${QT_QPA_PLATFORM:-}" ] || arguments=(-platform "$QT_QPA_PLATFORM" "${arguments[@]}")
+    ;;
 *.exe | *.EXE) runner=wine ;;
 *) runner= ;;
 esac
 ZENTIRO_NETNS=1 $drop $runner "$program" "${arguments[@]}"
 status=$?
+if [ -n "$testlog" ]; then
+    cat "$testlog"
+    rm -f "$testlog"
+fi
 # Its server ends with it, before the namespace goes.
 wineserver -k 2>/dev/null
 wineserver -w
