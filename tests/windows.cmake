@@ -10,13 +10,24 @@ get_filename_component(ZENTIRO_QT_BIN "${Qt5_DIR}/../../../bin" ABSOLUTE)
 # zentiro_wine_test_command(variable target mode [behaviour...]): the command
 # that runs target under Wine; mode datagram or refused takes CAP_NET_RAW
 # away (see the script), empty runs it as root. With behaviours the native
-# responder answers beside it.
+# responder answers beside it. Wine hands no QT_* variable on, so a test with
+# a QApplication gets its platform as an argument.
 function(zentiro_wine_test_command variable target mode)
     if(NOT mode)
         set(mode root)
     endif()
+    set(platform)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source ${sources})
+        if(source MATCHES "^tst_.*\\.cpp$")
+            file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${source} text)
+            if(text MATCHES "QTEST_MAIN\\(")
+                set(platform -platform offscreen)
+            endif()
+        endif()
+    endforeach()
     set(command ${CMAKE_COMMAND} -E env ZENTIRO_WINE_PATH=${ZENTIRO_QT_BIN}
-        bash ${ZENTIRO_WINE_RUN} ${mode} $<TARGET_FILE:${target}>)
+        bash ${ZENTIRO_WINE_RUN} ${mode} $<TARGET_FILE:${target}> ${platform})
     if(ARGN)
         if(NOT EXISTS "${ZENTIRO_NATIVE_RESPONDER}")
             message(FATAL_ERROR "${target} needs -DZENTIRO_NATIVE_RESPONDER=<native build>/tests/zentiro_echoresponder")

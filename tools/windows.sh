@@ -62,10 +62,10 @@ screenshot)
     mkdir -p docs
     # The whole-/24 test, shown by Wine in Xvfb, saves the window at its end.
     xvfb-run -a -s "-screen 0 1280x1000x24" \
-        env QT_QPA_PLATFORM=windows ZENTIRO_SCREENSHOT="$root/docs/screenshot-windows.png" \
+        env ZENTIRO_SCREENSHOT="$root/docs/screenshot-windows.png" \
         ZENTIRO_WINE_PATH="$(sh tools/build-qt-windows.sh | tail -n 1)/bin" \
         bash tests/support/wine-netns-run.sh root "$WINDOWS/tests/tst_wholesubnet.exe" \
-        -- "$RESPONDER" default:delay=5 127.1.2.10:delay=20 127.1.2.11:delay=50
+        -platform windows -- "$RESPONDER" default:delay=5 127.1.2.10:delay=20 127.1.2.11:delay=50
     echo "wrote docs/screenshot-windows.png"
     ;;
 *)

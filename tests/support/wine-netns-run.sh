@@ -10,7 +10,7 @@
 # A Qt test (tst_*.exe) writes its log to a file that is shown afterwards:
 # without a console, which Wine gives no program run this way, Qt Test
 # would write it to the debugger only. Wine hands no QT_* variable on to
-# Windows programs, so QT_QPA_PLATFORM goes to a test as -platform.
+# Windows programs: a Qt platform has to be given as -platform.
 # MODE root:     as root: Wine opens raw ICMP sockets.
 #      datagram: without CAP_NET_RAW, net.ipv4.ping_group_range admitting
 #                the program's group (Wine then sends ICMP through the
@@ -129,7 +129,6 @@ case "$program" in
     runner=wine
     testlog=$(mktemp) || unavailable "cannot make a temporary file"
     arguments+=(-o "$testlog,txt")
-    [ -z "${QT_QPA_PLATFORM:-}" ] || arguments=(-platform "$QT_QPA_PLATFORM" "${arguments[@]}")
     ;;
 *.exe | *.EXE) runner=wine ;;
 *) runner= ;;
