@@ -110,6 +110,10 @@ void TestPingWorkerWin::probe_data()
     // When more than 0: the probe has to end within this many milliseconds.
     QTest::addColumn<int>("withinMs");
     QTest::addColumn<QStringList>("lines");
+    // Wine without CAP_NET_RAW sends both ways through the kernel's
+    // unprivileged ICMP sockets, which pass on no ICMP error and only
+    // replies to their own requests: these rows are for raw sockets.
+    QTest::addColumn<bool>("rootOnly");
 
     struct Row
     {
@@ -120,14 +124,15 @@ void TestPingWorkerWin::probe_data()
         int withinMs;
         QStringList rawLines;
         QStringList helperLines;
+        bool rootOnly = false;
     };
     const Row rows[] = {
         { "reply at once", "127.1.2.10", 0, 0, 0, {}, {} },
         { "reply after 30 ms", "127.1.2.11", 30, 30, 0, {}, {} },
         { "silent", "127.1.2.12", -1, -1, 0, {}, {} },
         // These get their reply 1500 ms later, which the probe must not wait for.
-        { "host unreachable from the target", "127.1.2.13", -1, -1, 1500, {}, {} },
-        { "port unreachable from the target", "127.1.2.14", -1, -1, 1500, {}, {} },
+        { "host unreachable from the target", "127.1.2.13", -1, -1, 1500, {}, {}, true },
+        { "port unreachable from the target", "127.1.2.14", -1, -1, 1500, {}, {}, true },
         // The system matches the helper's replies by its own sequence
         // number; Wine's helper takes a reply with another code as well.
         { "five with another sequence number", "127.1.2.17", -1, 1500, 0, {}, {} },
@@ -136,11 +141,11 @@ void TestPingWorkerWin::probe_data()
         // (it hears the target only). The helper's request ends at the
         // unreachable, which does not come from the target.
         { "unreachable and replies from another address", "127.1.2.15", 40, -1, 0, {},
-          { R"(Received reply from wrong IP for "127.1.2.15" : 127.0.0.9)" } },
+          { R"(Received reply from wrong IP for "127.1.2.15" : 127.0.0.9)" }, true },
         { "port unreachable from another address", "127.1.2.16", 40, -1, 0, {},
-          { R"(Received reply from wrong IP for "127.1.2.16" : 127.0.0.9)" } },
+          { R"(Received reply from wrong IP for "127.1.2.16" : 127.0.0.9)" }, true },
         { "non-matching replies, an older sequence number among them", "127.1.2.19", 40, 0, 0,
-          {}, {} },
+          {}, {}, true },
         // Too long for the receive buffer (WSAEMSGSIZE): skipped, not counted.
         { "six replies over 1024 bytes", "127.1.2.20", 40, 40, 0, {}, {} },
         // Winsock refuses it without SO_BROADCAST (WSAEACCES); the helper
@@ -155,7 +160,7 @@ void TestPingWorkerWin::probe_data()
         for (const Row &row : rows) {
             QTest::addRow("%s: %s", raw ? "raw socket" : "ICMP helper", row.name)
                 << way << QString::fromLatin1(row.address) << (raw ? row.raw : row.helper)
-                << row.withinMs << (raw ? row.rawLines : row.helperLines);
+                << row.withinMs << (raw ? row.rawLines : row.helperLines) << row.rootOnly;
         }
     }
 }
@@ -167,6 +172,9 @@ void TestPingWorkerWin::probe()
     QFETCH(int, expected);
     QFETCH(int, withinMs);
     QFETCH(QStringList, lines);
+    QFETCH(bool, rootOnly);
+    if (rootOnly && qgetenv("ZENTIRO_WINE_MODE") != "root")
+        QSKIP("Wine's unprivileged ICMP passes on no ICMP errors and no foreign replies");
 
     QElapsedTimer clock;
     clock.start();
@@ -276,6 +284,9 @@ void TestPingWorkerWin::replyAsStopped()
         QVERIFY2(latencies(run.results).first() >= 200,
                  qPrintable(QString::number(latencies(run.results).first())));
     QCOMPARE(capture->lines(), QStringList());
+    // The reply still on its way would meet the next row's probe, whose
+    // worker may get the same address, hence the same identifier.
+    QTest::qWait(300);
 }
 
 void TestPingWorkerWin::socketLibraryPerWorker()

@@ -10,7 +10,8 @@
 # A Qt test (tst_*.exe) writes its log to a file that is shown afterwards:
 # without a console, which Wine gives no program run this way, Qt Test
 # would write it to the debugger only. Wine hands no QT_* variable on to
-# Windows programs: a Qt platform has to be given as -platform.
+# Windows programs: a Qt platform has to be given as -platform. The program
+# finds MODE in ZENTIRO_WINE_MODE.
 # MODE root:     as root: Wine opens raw ICMP sockets.
 #      datagram: without CAP_NET_RAW, net.ipv4.ping_group_range admitting
 #                the program's group (Wine then sends ICMP through the
@@ -133,7 +134,7 @@ case "$program" in
 *.exe | *.EXE) runner=wine ;;
 *) runner= ;;
 esac
-ZENTIRO_NETNS=1 $drop $runner "$program" "${arguments[@]}"
+ZENTIRO_NETNS=1 ZENTIRO_WINE_MODE=$mode $drop $runner "$program" "${arguments[@]}"
 status=$?
 if [ -n "$testlog" ]; then
     cat "$testlog"
