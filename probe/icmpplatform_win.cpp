@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Raw ICMP sockets through Winsock 2.2 and the performance counter on Windows.
+// Raw ICMP sockets through Winsock 2.2 and the performance counter on
+// Windows; the system's ICMP helper where raw sockets are refused.
 #include "probe/icmpplatform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
@@ -8,8 +9,22 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <atomic>
+
+#include "probe/icmphelper_win.h"
+
 namespace icmp {
 namespace {
+
+// Longest wait for input before reading again. Wine stops signalling input
+// on a socket that has an ICMP error pending until it is read.
+constexpr DWORD readAgainMs = 20;
+
+const char accessHint[] =
+    "Raw ICMP sockets need an administrator and the system's ICMP helper was refused too "
+    "(under Wine, allow unprivileged ICMP: sudo sysctl -w "
+    "net.ipv4.ping_group_range=\"0 2147483647\")";
 
 sockaddr_in socketAddress(std::uint32_t address)
 {
@@ -19,11 +34,46 @@ sockaddr_in socketAddress(std::uint32_t address)
     return result;
 }
 
+// An ICMP error about what this connected socket sent, reported on the
+// socket (Wine hands on the kernel's); the message itself, where it
+// concerns the probe, comes as a datagram of its own.
+bool isIcmpError(int error)
+{
+    switch (error) {
+    case WSAECONNRESET:
+    case WSAECONNREFUSED:
+    case WSAEHOSTUNREACH:
+    case WSAENETUNREACH:
+    case WSAENETRESET:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Socket::Received timedOut()
+{
+    Socket::Received result;
+    result.status = Socket::Received::Status::TimedOut;
+    return result;
+}
+
 class RawSocket final : public Socket
 {
 public:
-    explicit RawSocket(SOCKET handle) : handle(handle) {}
-    ~RawSocket() override { ::closesocket(handle); }
+    // readable is signalled by the socket's input (and makes it
+    // non-blocking), wake by interrupt().
+    RawSocket(SOCKET handle, WSAEVENT readable, WSAEVENT wake)
+        : handle(handle), readable(readable), wake(wake)
+    {
+    }
+
+    ~RawSocket() override
+    {
+        ::closesocket(handle);
+        ::WSACloseEvent(readable);
+        ::WSACloseEvent(wake);
+    }
 
     bool setReceiveTimeout(int milliseconds) override
     {
@@ -38,8 +88,10 @@ public:
     bool restrictTo(std::uint32_t destination, std::uint16_t) override
     {
         const sockaddr_in address = socketAddress(destination);
-        return check(::connect(handle, reinterpret_cast<const sockaddr *>(&address),
-                               sizeof address));
+        if (!check(::connect(handle, reinterpret_cast<const sockaddr *>(&address),
+                             sizeof address)))
+            return false;
+        return discardQueued();
     }
 
     bool send(const void *data, std::size_t size, std::uint32_t destination) override
@@ -52,59 +104,97 @@ public:
     Received receive(void *buffer, std::size_t size, int milliseconds) override
     {
         const ULONGLONG deadline = ::GetTickCount64() + ULONGLONG(milliseconds);
-        for (bool first = true;; first = false) {
-            const ULONGLONG now = ::GetTickCount64();
-            if (!first && now >= deadline)
-                return timedOut();
-            const Wait wait = waitReadable(int(deadline > now ? deadline - now : 0));
-            if (wait != Wait::Readable)
-                return wait == Wait::TimedOut ? timedOut() : Received {};
+        for (;;) {
+            if (interrupted)
+                return fail(WSAESHUTDOWN);
+            // Cleared before reading, so input that comes after the read
+            // signals it again.
+            ::WSAResetEvent(readable);
             sockaddr_in from {};
             int fromLength = sizeof from;
             const int result = ::recvfrom(handle, static_cast<char *>(buffer),
                                           static_cast<int>(size), 0,
                                           reinterpret_cast<sockaddr *>(&from), &fromLength);
-            if (result == SOCKET_ERROR) {
-                // A datagram larger than the buffer is someone else's; skip it.
-                if (::WSAGetLastError() == WSAEMSGSIZE)
-                    continue;
-                error = ::WSAGetLastError();
+            if (result != SOCKET_ERROR)
+                return datagram(std::size_t(result), from);
+            const int number = ::WSAGetLastError();
+            // A datagram larger than the buffer is someone else's; skip it,
+            // and errors that stand for ICMP messages.
+            if (number == WSAEMSGSIZE || isIcmpError(number))
+                continue;
+            if (number != WSAEWOULDBLOCK)
+                return fail(number);
+            const ULONGLONG now = ::GetTickCount64();
+            if (now >= deadline)
+                return timedOut();
+            switch (awaitInput(DWORD(std::min<ULONGLONG>(deadline - now, readAgainMs)))) {
+            case Input::Ready:
+            case Input::Expired:
+                break;
+            case Input::Woken:
+                return fail(WSAESHUTDOWN);
+            case Input::Broken:
                 return {};
             }
-            Received received;
-            received.status = Received::Status::Datagram;
-            received.length = std::size_t(result);
-            received.source = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
-            return received;
         }
     }
 
     int lastError() const override { return error; }
 
-private:
-    enum class Wait { Readable, TimedOut, Failed };
-
-    static Received timedOut()
+    void interrupt() override
     {
-        Received result;
-        result.status = Received::Status::TimedOut;
-        return result;
+        interrupted = true;
+        ::WSASetEvent(wake);
     }
 
-    Wait waitReadable(int milliseconds)
+private:
+    enum class Input { Ready, Expired, Woken, Broken };
+
+    Input awaitInput(DWORD milliseconds)
     {
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(handle, &readable);
-        timeval timeout {};
-        timeout.tv_sec = milliseconds / 1000;
-        timeout.tv_usec = (milliseconds % 1000) * 1000;
-        const int result = ::select(0, &readable, nullptr, nullptr, &timeout);
-        if (result == SOCKET_ERROR) {
+        const WSAEVENT events[] = { readable, wake };
+        const DWORD result = ::WSAWaitForMultipleEvents(2, events, FALSE, milliseconds, FALSE);
+        switch (result) {
+        case WSA_WAIT_EVENT_0:
+            return Input::Ready;
+        case WSA_WAIT_EVENT_0 + 1:
+            return Input::Woken;
+        case WSA_WAIT_TIMEOUT:
+            return Input::Expired;
+        default:
             error = ::WSAGetLastError();
-            return Wait::Failed;
+            return Input::Broken;
         }
-        return result == 0 ? Wait::TimedOut : Wait::Readable;
+    }
+
+    static Received datagram(std::size_t length, const sockaddr_in &from)
+    {
+        Received received;
+        received.status = Received::Status::Datagram;
+        received.length = length;
+        received.source = from.sin_family == AF_INET ? from.sin_addr.s_addr : 0;
+        return received;
+    }
+
+    // What arrived before the socket was restricted may come from anyone.
+    bool discardQueued()
+    {
+        char discard[64];
+        for (;;) {
+            if (::recv(handle, discard, sizeof discard, 0) != SOCKET_ERROR)
+                continue;
+            const int number = ::WSAGetLastError();
+            if (number == WSAEWOULDBLOCK)
+                return true;
+            if (number != WSAEMSGSIZE && !isIcmpError(number))
+                return check(SOCKET_ERROR);
+        }
+    }
+
+    Received fail(int number)
+    {
+        error = number;
+        return {};
     }
 
     bool check(int result)
@@ -117,6 +207,9 @@ private:
     }
 
     const SOCKET handle;
+    const WSAEVENT readable;
+    const WSAEVENT wake;
+    std::atomic<bool> interrupted { false };
     int error = 0;
 };
 
@@ -133,14 +226,26 @@ public:
 
     std::unique_ptr<Socket> openSocket(int *error) override
     {
-        // Not inherited by child processes, like CLOEXEC elsewhere.
-        const SOCKET handle = ::WSASocketW(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0,
-                                           WSA_FLAG_NO_HANDLE_INHERIT);
-        if (handle == INVALID_SOCKET) {
-            *error = ::WSAGetLastError();
-            return nullptr;
+        std::unique_ptr<Socket> raw = openRawSocket(error);
+        if (raw || *error != WSAEACCES)
+            return raw;
+        // Not an administrator: the helper needs no rights, unless the
+        // system has turned it down as well.
+        if (!helperRefused) {
+            int helperError = 0;
+            if (std::unique_ptr<Socket> helper = openHelperSocket(&helperError, helperRefused))
+                return helper;
         }
-        return std::make_unique<RawSocket>(handle);
+        if (helperRefused)
+            accessRefused = true;
+        return nullptr;
+    }
+
+    const char *takeAccessHint() override
+    {
+        if (!accessRefused || hintGiven.exchange(true))
+            return nullptr;
+        return accessHint;
     }
 
     int invalidArgumentError() const override { return WSAEINVAL; }
@@ -158,6 +263,35 @@ public:
         ::QueryPerformanceFrequency(&frequency);
         return frequency.QuadPart;
     }
+
+private:
+    static std::unique_ptr<Socket> openRawSocket(int *error)
+    {
+        // Not inherited by child processes, like CLOEXEC elsewhere.
+        const SOCKET handle = ::WSASocketW(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0,
+                                           WSA_FLAG_NO_HANDLE_INHERIT);
+        if (handle == INVALID_SOCKET) {
+            *error = ::WSAGetLastError();
+            return nullptr;
+        }
+        const WSAEVENT readable = ::WSACreateEvent();
+        const WSAEVENT wake = ::WSACreateEvent();
+        if (readable == WSA_INVALID_EVENT || wake == WSA_INVALID_EVENT
+            || ::WSAEventSelect(handle, readable, FD_READ) == SOCKET_ERROR) {
+            *error = ::WSAGetLastError();
+            if (readable != WSA_INVALID_EVENT)
+                ::WSACloseEvent(readable);
+            if (wake != WSA_INVALID_EVENT)
+                ::WSACloseEvent(wake);
+            ::closesocket(handle);
+            return nullptr;
+        }
+        return std::make_unique<RawSocket>(handle, readable, wake);
+    }
+
+    std::atomic<bool> helperRefused { false };
+    std::atomic<bool> accessRefused { false };
+    std::atomic<bool> hintGiven { false };
 };
 
 } // namespace

@@ -29,6 +29,7 @@ constexpr std::size_t icmpIdentifierOffset = 4;
 constexpr std::size_t icmpSequenceOffset = 6;
 
 // Offsets within an IPv4 header.
+constexpr std::size_t ipv4TtlOffset = 8;
 constexpr std::size_t ipv4ProtocolOffset = 9;
 constexpr std::size_t ipv4SourceOffset = 12;
 constexpr std::size_t ipv4DestinationOffset = 16;
@@ -62,7 +63,7 @@ inline void writeIpv4Header(unsigned char *header, std::size_t messageLength, st
     header[0] = 0x45; // version 4, five 32-bit words
     header[2] = static_cast<unsigned char>(total >> 8);
     header[3] = static_cast<unsigned char>(total & 0xFF);
-    header[8] = ipv4DefaultTtl;
+    header[ipv4TtlOffset] = ipv4DefaultTtl;
     header[ipv4ProtocolOffset] = icmpProtocol;
     std::memcpy(header + ipv4SourceOffset, &source, 4);
     std::memcpy(header + ipv4DestinationOffset, &destination, 4);

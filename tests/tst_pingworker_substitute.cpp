@@ -58,6 +58,7 @@ private slots:
     void socketLibrary();
     void failedProbe_data();
     void failedProbe();
+    void receiveFails();
     void datagrams_data();
     void datagrams();
     void stopBeforeThreadStartsProbesNothing();
@@ -158,6 +159,18 @@ void TestPingWorkerSubstitute::failedProbe()
     QCOMPARE(platform->socketsOpened(), socketsOpened);
     QCOMPARE(platform->socketsClosed(), socketsOpened);
     QCOMPARE(platform->sent().size(), requestsSent);
+}
+
+void TestPingWorkerSubstitute::receiveFails()
+{
+    // Any failure but the time-out while waiting (WSAENETDOWN here): -1 at
+    // once, without a line.
+    platform->receiveError = 10050;
+    platform->script = { reply(1 * ms) };
+    expectFirstResult(target, -1);
+    QCOMPARE(capture->lines(), QStringList());
+    QCOMPARE(platform->sent().size(), 1);
+    QCOMPARE(platform->socketsClosed(), platform->socketsOpened());
 }
 
 void TestPingWorkerSubstitute::datagrams_data()

@@ -303,6 +303,13 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
         variant([](QByteArray &m) { m[1] = 1; });
     for (int i = 0; i < behaviour.tooShort; ++i)
         schedule(now, target, requester, reply.left(4));
+    for (int i = 0; i < behaviour.oversized; ++i) {
+        variant([i](QByteArray &m) {
+            constexpr int oversizedData = 1200; // more than a prober's 1024-byte buffer
+            setField16(m, sequenceOffset, quint16(field16(m, sequenceOffset) + 2000 + i));
+            m.append(QByteArray(oversizedData, 'z'));
+        });
+    }
     const std::uint32_t other = addressOf(behaviour.otherSource);
     for (int i = 0; i < behaviour.fromOthers; ++i)
         schedule(now, other, requester, reply);

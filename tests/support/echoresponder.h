@@ -35,6 +35,7 @@ public:
         int wrongSequence = 0;         // echo replies with another sequence number
         int wrongCode = 0;             // echo replies with code 1
         int tooShort = 0;              // datagrams from the target with 4 bytes of ICMP only
+        int oversized = 0;             // echo replies with another sequence number, over 1024 bytes
         int badChecksum = 0;           // matching echo replies with a damaged checksum
         // Destination unreachables from the target about other traffic: a
         // UDP datagram to a closed port, another pinger's echo request, in turn.

@@ -5,7 +5,7 @@
 //   zentiro_echoresponder [TARGET|default[:key=value,...]]...
 //
 // Keys, after EchoResponder::Behaviour: reply=0|1, delay=ms, stale=0|1,
-// wrongIdentifier=n, wrongSequence=n, wrongCode=n, tooShort=n, fromOthers=n,
+// wrongIdentifier=n, wrongSequence=n, wrongCode=n, tooShort=n, oversized=n, fromOthers=n,
 // unreachable=none|target|other, unreachableCode=n, otherSource=address.
 // Prints "listening" on standard output once requests are being received.
 #include <QString>
@@ -59,6 +59,8 @@ bool applySetting(EchoResponder::Behaviour &behaviour, const QString &key, const
         behaviour.wrongCode = number;
     else if (key == QLatin1String("tooShort"))
         behaviour.tooShort = number;
+    else if (key == QLatin1String("oversized"))
+        behaviour.oversized = number;
     else if (key == QLatin1String("fromOthers"))
         behaviour.fromOthers = number;
     else if (key == QLatin1String("unreachableCode"))

@@ -49,6 +49,10 @@ public:
 
     Received receive(void *buffer, std::size_t size, int milliseconds) override
     {
+        if (platform.receiveError != 0) {
+            error = platform.receiveError;
+            return {};
+        }
         QMutexLocker locker(&platform.mutex);
         const qint64 until = platform.clock + qint64(milliseconds) * 1000000;
         Received received;

@@ -33,6 +33,7 @@ public:
     int socketError = 0;   // non-zero: opening a socket fails with it
     int restrictError = 0; // non-zero: restricting a socket fails with it
     int sendError = 0;     // non-zero: sending fails with it
+    int receiveError = 0;  // non-zero: receiving fails with it
     int invalidArgument = 10022;
     // How late the prober wakes up for a datagram, and whether the socket
     // tells when the datagram really arrived.

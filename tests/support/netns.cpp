@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "support/netns.h"
 
+#ifndef _WIN32
 #include <cerrno>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace TestNetwork {
 
@@ -28,6 +30,7 @@ bool required()
     return qgetenv("ZENTIRO_REQUIRE_NETNS") == "1";
 }
 
+#ifndef _WIN32
 int icmpSocketError(int type)
 {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
@@ -36,5 +39,6 @@ int icmpSocketError(int type)
     close(fd);
     return 0;
 }
+#endif
 
 } // namespace TestNetwork

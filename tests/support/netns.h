@@ -11,8 +11,10 @@ bool available();
 QString unavailableReason();
 // With ZENTIRO_REQUIRE_NETNS=1 (CI) a missing namespace fails instead of skipping.
 bool required();
+#ifndef _WIN32
 // 0 when an ICMP socket of this type (SOCK_RAW, SOCK_DGRAM) opens here, else errno.
 int icmpSocketError(int type);
+#endif
 } // namespace TestNetwork
 
 // Skips (or, where the namespace is required, fails) a test that needs the

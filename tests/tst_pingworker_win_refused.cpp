@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: MIT
+// The Windows prober where neither way of probing is open: no raw sockets
+// (no administrator; under Wine no CAP_NET_RAW) and the ICMP helper turned
+// down too (under Wine, ping_group_range admits no group).
+#include <QtTest>
+
+#include <winsock2.h>
+
+#include <memory>
+#include <vector>
+
+#include "probe/pingworker.h"
+#include "support/messagecapture.h"
+#include "support/netns.h"
+#include "support/workerthread.h"
+
+namespace {
+const QString hint = QStringLiteral(
+    "Raw ICMP sockets need an administrator and the system's ICMP helper was refused too "
+    "(under Wine, allow unprivileged ICMP: sudo sysctl -w "
+    "net.ipv4.ping_group_range=\"0 2147483647\")");
+} // namespace
+
+class TestPingWorkerWinRefused : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void oneHintPerRun();
+};
+
+void TestPingWorkerWinRefused::initTestCase()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    WSADATA data;
+    QCOMPARE(WSAStartup(MAKEWORD(2, 2), &data), 0);
+    const SOCKET raw = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+    const int error = WSAGetLastError();
+    if (raw != INVALID_SOCKET)
+        closesocket(raw);
+    WSACleanup();
+    QCOMPARE(raw, INVALID_SOCKET);
+    QCOMPARE(error, WSAEACCES);
+}
+
+void TestPingWorkerWinRefused::oneHintPerRun()
+{
+    // The hint is given once per process, so this is the only test to see it.
+    MessageCapture capture;
+    const QStringList targets { "127.1.2.10", "127.1.2.11", "127.1.2.12" };
+    std::vector<std::unique_ptr<WorkerThread>> runs;
+    for (const QString &target : targets)
+        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(target)));
+    for (auto &run : runs)
+        run->start();
+    for (auto &run : runs)
+        QTRY_VERIFY_WITH_TIMEOUT(run->results.size() >= 3, 20000);
+    for (auto &run : runs)
+        QVERIFY(run->dispose());
+
+    QStringList lines = capture.lines();
+    const int hintAt = lines.indexOf(hint);
+    QVERIFY2(hintAt >= 1, qPrintable(lines.join(QLatin1Char('\n'))));
+    lines.removeAt(hintAt);
+    QVERIFY(!lines.contains(hint));
+    // Every probe: -1. A worker's first probe may go through the helper
+    // before the system has turned it down, without a line; from then on
+    // each probe writes the raw socket's refusal (WSAEACCES). A probe that
+    // met stop() after its line emits nothing, hence one more.
+    int lineCount = 0;
+    for (int i = 0; i < targets.size(); ++i) {
+        const QSignalSpy &results = runs[std::size_t(i)]->results;
+        for (const QList<QVariant> &result : results) {
+            QCOMPARE(result.at(0).toString(), targets.at(i));
+            QCOMPARE(result.at(1).toInt(), -1);
+        }
+        const int count = lines.count(
+                QStringLiteral("Socket creation failed for \"%1\" : 10013").arg(targets.at(i)));
+        QVERIFY2(count >= results.size() - 1 && count <= results.size() + 1,
+                 qPrintable(QStringLiteral("%1: %2 lines, %3 results")
+                                    .arg(targets.at(i)).arg(count).arg(results.size())));
+        lineCount += count;
+    }
+    QCOMPARE(lines.size(), lineCount);
+}
+
+QTEST_GUILESS_MAIN(TestPingWorkerWinRefused)
+#include "tst_pingworker_win_refused.moc"

@@ -1,0 +1,58 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Packs the cross-built program with what it needs on Windows into
+# BUILD/zentiro-<version>-windows-x64.zip and prints the zip's path last:
+# zentiro.exe, the DLLs it imports from the Qt prefix (Qt's and the
+# compiler's runtime, followed through their own imports), the windows
+# platform plugin and the native style plugin where Qt has one.
+#
+#   sh tools/package-windows.sh BUILD
+set -eu
+
+build=${1:?usage: package-windows.sh BUILD}
+build=$(cd "$build" && pwd)
+objdump=x86_64-w64-mingw32-objdump
+cache_value() {
+    sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
+}
+version=$(cache_value CMAKE_PROJECT_VERSION)
+qt=$(cd "$(cache_value Qt5_DIR)/../../.." && pwd)
+[ -f "$build/zentiro.exe" ] || { echo "package-windows: $build/zentiro.exe is missing" >&2; exit 1; }
+
+name="zentiro-$version-windows-x64"
+stage="$build/package/$name"
+rm -rf "$build/package"
+mkdir -p "$stage/platforms"
+cp "$build/zentiro.exe" "$stage/"
+cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
+if [ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ]; then
+    mkdir -p "$stage/styles"
+    cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
+fi
+
+# The DLLs a binary imports by name.
+imports() {
+    "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
+}
+
+# Copies every DLL that the staged binaries import from Qt's bin folder,
+# until nothing new turns up. Names compare without regard to case, as
+# Windows compares them.
+while :; do
+    added=0
+    for binary in $(find "$stage" -name '*.exe' -o -name '*.dll'); do
+        for dll in $(imports "$binary"); do
+            [ -n "$(find "$stage" -maxdepth 1 -iname "$dll")" ] && continue
+            found=$(find "$qt/bin" -maxdepth 1 -iname "$dll" | head -n 1)
+            [ -n "$found" ] || continue
+            cp "$found" "$stage/"
+            added=1
+        done
+    done
+    [ $added -eq 1 ] || break
+done
+
+zip="$build/$name.zip"
+rm -f "$zip"
+(cd "$build/package" && zip -qr "$zip" "$name")
+echo "$zip"

@@ -1,0 +1,76 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Zentiro for Windows, cross-built on Debian 12 and run under Wine.
+#
+#   sh tools/windows.sh build        Qt for Windows (built once into a cache,
+#                                    40-70 minutes), then zentiro.exe and the
+#                                    Windows tests into build-win/
+#   sh tools/windows.sh test         build, then the Windows tests under Wine
+#   sh tools/windows.sh package      build, then build-win/zentiro-<version>-windows-x64.zip,
+#                                    its import check and a start from it under Wine
+#   sh tools/windows.sh screenshot   build, then docs/screenshot-windows.png: the
+#                                    window probing a loopback /24 under Wine in Xvfb
+#
+# Runs as root (Wine runs inside private network namespaces) or as a user
+# with sudo for the packages. ZENTIRO_CACHE (default /var/cache/zentiro) holds
+# the Qt build and the Wine prefix.
+set -eu
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+JOBS=$(nproc 2>/dev/null || echo 2)
+NATIVE=build
+WINDOWS=build-win
+RESPONDER="$root/$NATIVE/tests/zentiro_echoresponder"
+
+cross_build() {
+    sh tools/setup.sh packages cmake make g++ qtbase5-dev qtbase5-dev-tools \
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    prefix=$(sh tools/build-qt-windows.sh | tail -n 1)
+    # The tests' echo responder is a Linux program from the native build.
+    cmake -S . -B "$NATIVE" -DBUILD_TESTING=ON >/dev/null
+    cmake --build "$NATIVE" --target zentiro_echoresponder -j "$JOBS"
+    cmake -S . -B "$WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DZENTIRO_NATIVE_RESPONDER="$RESPONDER" >/dev/null
+    cmake --build "$WINDOWS" -j "$JOBS"
+}
+
+wine_packages() {
+    sh tools/setup.sh packages wine wine64 iproute2 util-linux xvfb xauth xdotool x11-utils
+}
+
+command=${1:-}
+case "$command" in
+build)
+    cross_build
+    ;;
+test)
+    cross_build
+    wine_packages
+    ZENTIRO_REQUIRE_NETNS=1 ctest --test-dir "$WINDOWS" --output-on-failure -j "$JOBS"
+    ;;
+package)
+    cross_build
+    wine_packages
+    sh tools/setup.sh packages zip unzip
+    zip=$(sh tools/package-windows.sh "$WINDOWS" | tail -n 1)
+    sh tools/check-windows-package.sh "$zip"
+    ;;
+screenshot)
+    cross_build
+    wine_packages
+    mkdir -p docs
+    # The whole-/24 test, shown by Wine in Xvfb, saves the window at its end.
+    xvfb-run -a -s "-screen 0 1280x1000x24" \
+        env ZENTIRO_SCREENSHOT="$root/docs/screenshot-windows.png" \
+        ZENTIRO_WINE_PATH="$(sh tools/build-qt-windows.sh | tail -n 1)/bin" \
+        bash tests/support/wine-netns-run.sh root "$WINDOWS/tests/tst_wholesubnet.exe" \
+        -platform windows -- "$RESPONDER" default:delay=5 127.1.2.10:delay=20 127.1.2.11:delay=50
+    echo "wrote docs/screenshot-windows.png"
+    ;;
+*)
+    echo "usage: sh tools/windows.sh build|test|package|screenshot" >&2
+    exit 2
+    ;;
+esac
