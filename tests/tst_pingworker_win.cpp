@@ -222,21 +222,10 @@ void TestPingWorkerWin::manyWorkers()
 {
     // Each probe sees its own reply only: no wrong-IP lines, no -1.
     QFETCH(Way, way);
-    std::vector<std::unique_ptr<WorkerThread>> runs;
-    for (int host = 30; host < 30 + subnetWorkers; ++host)
-        runs.push_back(std::make_unique<WorkerThread>(
-                new PingWorker(QStringLiteral("127.1.2.%1").arg(host), platform(way))));
-    for (auto &run : runs)
-        run->start();
-    QTest::qWait(3500);
-    for (auto &run : runs)
-        QVERIFY(run->dispose());
+    WorkerThreads runs(testSubnetHosts(30, subnetWorkers), platform(way));
+    QVERIFY(runs.runFor(3500));
 
-    for (auto &run : runs) {
-        const QList<int> values = latencies(run->results);
-        QVERIFY2(values.size() >= 3, qPrintable(run->results.first().at(0).toString()));
-        QVERIFY2(!values.contains(-1), qPrintable(run->results.first().at(0).toString()));
-    }
+    QCOMPARE(runs.shortOfReplies(3), QStringList());
     QCOMPARE(capture->lines(), QStringList());
 }
 

@@ -6,9 +6,6 @@
 
 #include <winsock2.h>
 
-#include <memory>
-#include <vector>
-
 #include "probe/pingworker.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
@@ -49,15 +46,11 @@ void TestPingWorkerWinRefused::oneHintPerRun()
     // The hint is given once per process, so this is the only test to see it.
     MessageCapture capture;
     const QStringList targets { "127.1.2.10", "127.1.2.11", "127.1.2.12" };
-    std::vector<std::unique_ptr<WorkerThread>> runs;
-    for (const QString &target : targets)
-        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(target)));
-    for (auto &run : runs)
-        run->start();
-    for (auto &run : runs)
-        QTRY_VERIFY_WITH_TIMEOUT(run->results.size() >= 3, 20000);
-    for (auto &run : runs)
-        QVERIFY(run->dispose());
+    WorkerThreads runs(targets);
+    runs.start();
+    for (int i = 0; i < runs.size(); ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(runs.at(i).results.size() >= 3, 20000);
+    QVERIFY(runs.dispose());
 
     QStringList lines = capture.lines();
     const int hintAt = lines.indexOf(hint);
@@ -70,7 +63,7 @@ void TestPingWorkerWinRefused::oneHintPerRun()
     // met stop() after its line emits nothing, hence one more.
     int lineCount = 0;
     for (int i = 0; i < targets.size(); ++i) {
-        const QSignalSpy &results = runs[std::size_t(i)]->results;
+        const QSignalSpy &results = runs.at(i).results;
         for (const QList<QVariant> &result : results) {
             QCOMPARE(result.at(0).toString(), targets.at(i));
             QCOMPARE(result.at(1).toInt(), -1);

@@ -64,18 +64,7 @@ function(zentiro_add_windows_tests)
     target_compile_definitions(tst_commandline PRIVATE
         ZENTIRO_ARGSREPORT="$<TARGET_FILE_NAME:zentiro_argsreport>")
 
-    set(targets
-        default:delay=3
-        127.1.2.10
-        127.1.2.11:delay=30
-        127.1.2.12:reply=0
-        127.1.2.13:unreachable=target,delay=1500
-        127.1.2.14:unreachable=target,unreachableCode=3,delay=1500
-        127.1.2.15:unreachable=other,fromOthers=5,delay=40
-        127.1.2.16:unreachable=other,unreachableCode=3,delay=40
-        127.1.2.17:wrongSequence=5,delay=1500
-        127.1.2.18:wrongCode=5,delay=1500
-        127.1.2.19:stale=1,wrongIdentifier=1,wrongSequence=1,wrongCode=1,delay=40
+    set(targets ${ZENTIRO_PROBER_TARGETS}
         127.1.2.20:oversized=6,delay=40
         127.1.2.22:delay=200)
     # The prober as root (raw sockets and the helper), and without

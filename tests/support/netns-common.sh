@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Namespace set-up shared by netns-run.sh and netns-unprivileged-run.sh (and
-# tools/setup.sh); sourced, not run. Every function that can fail says why on
-# stderr, prefixed with $netns_name, and returns non-zero. Their variables
-# start with netns_, as sh has no local ones.
+# Namespace set-up shared by netns-run.sh, netns-unprivileged-run.sh,
+# wine-netns-run.sh (and tools/setup.sh); sourced, not run. Every function
+# that can fail says why on stderr, prefixed with $netns_name, and returns
+# non-zero. Their variables start with netns_, as sh has no local ones.
 
 netns_name=${netns_name:-netns}
 
@@ -69,4 +69,38 @@ netns_setup_loopback() {
         netns_say "cannot silence the kernel's echo replies"
         return 1
     }
+}
+
+# netns_start_responder RESPONDER [BEHAVIOUR...]: starts the echo responder
+# in the background and waits until it prints "listening". It is stopped on
+# exit; before an exec, call netns_stop_responder.
+netns_start_responder() {
+    netns_log=$(mktemp) || {
+        netns_say "cannot make a temporary file"
+        return 1
+    }
+    "$@" > "$netns_log" &
+    netns_responder=$!
+    trap netns_stop_responder EXIT
+    netns_tries=0
+    until grep -qx listening "$netns_log"; do
+        if ! kill -0 "$netns_responder" 2>/dev/null || [ $netns_tries -ge 100 ]; then
+            netns_say "the echo responder did not start"
+            return 1
+        fi
+        netns_tries=$((netns_tries + 1))
+        sleep 0.1
+    done
+}
+
+netns_stop_responder() {
+    if [ -n "${netns_responder:-}" ]; then
+        kill "$netns_responder" 2>/dev/null
+        wait "$netns_responder" 2>/dev/null
+        netns_responder=
+    fi
+    if [ -n "${netns_log:-}" ]; then
+        rm -f "$netns_log"
+        netns_log=
+    fi
 }

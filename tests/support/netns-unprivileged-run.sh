@@ -23,8 +23,7 @@ netns_name=netns-unprivileged-run
 
 unavailable() {
     [ $# -eq 0 ] || netns_say "$1"
-    [ -z "${responder:-}" ] || kill "$responder" 2>/dev/null
-    [ -z "${log:-}" ] || rm -f "$log"
+    netns_stop_responder
     exec env ZENTIRO_NETNS=unavailable "$program"
 }
 
@@ -66,20 +65,8 @@ fi
 $drop true 2>/dev/null || unavailable "setpriv cannot drop CAP_NET_RAW here"
 $drop test -x "$program" || unavailable "$program is not executable without privileges"
 
-responder=
 if [ $# -gt 0 ]; then
-    log=$(mktemp) || unavailable "cannot make a temporary file"
-    "$@" > "$log" &
-    responder=$!
-    trap 'kill "$responder" 2>/dev/null; wait "$responder" 2>/dev/null; rm -f "$log"' EXIT
-    tries=0
-    until grep -qx listening "$log"; do
-        if ! kill -0 "$responder" 2>/dev/null || [ $tries -ge 100 ]; then
-            unavailable "the echo responder did not start"
-        fi
-        tries=$((tries + 1))
-        sleep 0.1
-    done
+    netns_start_responder "$@" || unavailable
 fi
 
 ZENTIRO_NETNS=1 $drop "$program"

@@ -36,8 +36,11 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEARCH=win64
 
+netns_name=wine-netns-run
+. "$(dirname "$0")/netns-common.sh"
+
 unavailable() {
-    echo "wine-netns-run: $1" >&2
+    netns_say "$1"
     exit 1
 }
 
@@ -108,21 +111,9 @@ if [ -n "${ZENTIRO_WINE_PATH:-}" ]; then
     export WINEPATH
 fi
 
-responder=
 if [ $# -gt 0 ]; then
-    log=$(mktemp) || unavailable "cannot make a temporary file"
     echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all || unavailable "cannot silence the kernel's echo replies"
-    "$@" > "$log" &
-    responder=$!
-    trap 'kill "$responder" 2>/dev/null; wait "$responder" 2>/dev/null; rm -f "$log"' EXIT
-    tries=0
-    until grep -qx listening "$log"; do
-        if ! kill -0 "$responder" 2>/dev/null || [ $tries -ge 100 ]; then
-            unavailable "the echo responder did not start"
-        fi
-        tries=$((tries + 1))
-        sleep 0.1
-    done
+    netns_start_responder "$@" || exit 1
 fi
 
 testlog=

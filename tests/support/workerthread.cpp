@@ -63,6 +63,12 @@ WorkerThreads::WorkerThreads(const QStringList &addresses)
         runs.push_back(std::make_unique<WorkerThread>(new PingWorker(address)));
 }
 
+WorkerThreads::WorkerThreads(const QStringList &addresses, icmp::Platform &platform)
+{
+    for (const QString &address : addresses)
+        runs.push_back(std::make_unique<WorkerThread>(new PingWorker(address, platform)));
+}
+
 bool WorkerThreads::runFor(int milliseconds)
 {
     start();

@@ -11,6 +11,9 @@
 #include <vector>
 
 class PingWorker;
+namespace icmp {
+class Platform;
+}
 
 // The latencies of the results a spy on resultReady has seen, in order.
 QList<int> latencies(const QSignalSpy &results);
@@ -63,6 +66,8 @@ class WorkerThreads
 {
 public:
     explicit WorkerThreads(const QStringList &addresses);
+    // Workers on another platform layer than the system's.
+    WorkerThreads(const QStringList &addresses, icmp::Platform &platform);
 
     // Starts them all, lets them probe for a while and disposes of them; false
     // if a thread did not end.
