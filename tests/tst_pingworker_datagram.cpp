@@ -110,11 +110,9 @@ void TestPingWorkerDatagram::sequenceWraps()
 {
     // Each reply must be matched although the kernel rewrote the identifier.
     PingWorker worker(prompt);
-    QSignalSpy results(&worker, &PingWorker::resultReady);
-    PingWorkerTestAccess::probeFrom(worker, 65534, 3);
-
-    QCOMPARE(results.size(), 3);
-    QVERIFY(!latencies(results).contains(-1));
+    const QList<int> values = PingWorkerTestAccess::latenciesFrom(worker, 65534, 3);
+    QCOMPARE(values.size(), 3);
+    QVERIFY(!values.contains(-1));
     QCOMPARE(capture->lines(), QStringList());
 }
 

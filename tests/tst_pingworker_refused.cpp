@@ -12,6 +12,7 @@
 #include "probe/pingworker.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/refusedprobes.h"
 #include "support/workerthread.h"
 
 namespace {
@@ -48,27 +49,8 @@ void TestPingWorkerRefused::oneHintPerRun()
         QTRY_VERIFY_WITH_TIMEOUT(runs.at(i).results.size() >= 2, 10000);
     QVERIFY(runs.dispose());
 
-    QStringList lines = capture.lines();
-    const int hintAt = lines.indexOf(hint);
-    QVERIFY2(hintAt >= 1, qPrintable(lines.join(QLatin1Char('\n'))));
-    lines.removeAt(hintAt);
-    QVERIFY(!lines.contains(hint));
     // Every probe: -1 and its own line with the raw socket's refusal (EPERM).
-    // A probe that met stop() after its line emits nothing, hence one more.
-    int lineCount = 0;
-    for (int i = 0; i < targets.size(); ++i) {
-        const QSignalSpy &results = runs.at(i).results;
-        for (const QList<QVariant> &result : results) {
-            QCOMPARE(result.at(0).toString(), targets.at(i));
-            QCOMPARE(result.at(1).toInt(), -1);
-        }
-        const int count =
-            lines.count(QStringLiteral("Socket creation failed for \"%1\" : 1").arg(targets.at(i)));
-        QVERIFY2(count == results.size() || count == results.size() + 1,
-                 qPrintable(QStringLiteral("%1: %2 lines").arg(targets.at(i)).arg(count)));
-        lineCount += count;
-    }
-    QCOMPARE(lines.size(), lineCount);
+    verifyRefusedProbes(runs, targets, capture.lines(), hint, EPERM, 0);
 }
 
 QTEST_GUILESS_MAIN(TestPingWorkerRefused)

@@ -205,11 +205,9 @@ void TestPingWorkerWin::sequenceWraps()
 {
     QFETCH(Way, way);
     PingWorker worker(prompt, platform(way));
-    QSignalSpy results(&worker, &PingWorker::resultReady);
-    PingWorkerTestAccess::probeFrom(worker, 65534, 3);
-
-    QCOMPARE(results.size(), 3);
-    QVERIFY(!latencies(results).contains(-1));
+    const QList<int> values = PingWorkerTestAccess::latenciesFrom(worker, 65534, 3);
+    QCOMPARE(values.size(), 3);
+    QVERIFY(!values.contains(-1));
     QCOMPARE(capture->lines(), QStringList());
 }
 

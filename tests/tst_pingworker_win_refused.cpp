@@ -9,6 +9,7 @@
 #include "probe/pingworker.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/refusedprobes.h"
 #include "support/workerthread.h"
 
 namespace {
@@ -52,30 +53,10 @@ void TestPingWorkerWinRefused::oneHintPerRun()
         QTRY_VERIFY_WITH_TIMEOUT(runs.at(i).results.size() >= 3, 20000);
     QVERIFY(runs.dispose());
 
-    QStringList lines = capture.lines();
-    const int hintAt = lines.indexOf(hint);
-    QVERIFY2(hintAt >= 1, qPrintable(lines.join(QLatin1Char('\n'))));
-    lines.removeAt(hintAt);
-    QVERIFY(!lines.contains(hint));
     // Every probe: -1. A worker's first probe may go through the helper
     // before the system has turned it down, without a line; from then on
-    // each probe writes the raw socket's refusal (WSAEACCES). A probe that
-    // met stop() after its line emits nothing, hence one more.
-    int lineCount = 0;
-    for (int i = 0; i < targets.size(); ++i) {
-        const QSignalSpy &results = runs.at(i).results;
-        for (const QList<QVariant> &result : results) {
-            QCOMPARE(result.at(0).toString(), targets.at(i));
-            QCOMPARE(result.at(1).toInt(), -1);
-        }
-        const int count = lines.count(
-                QStringLiteral("Socket creation failed for \"%1\" : 10013").arg(targets.at(i)));
-        QVERIFY2(count >= results.size() - 1 && count <= results.size() + 1,
-                 qPrintable(QStringLiteral("%1: %2 lines, %3 results")
-                                    .arg(targets.at(i)).arg(count).arg(results.size())));
-        lineCount += count;
-    }
-    QCOMPARE(lines.size(), lineCount);
+    // each probe writes the raw socket's refusal (WSAEACCES).
+    verifyRefusedProbes(runs, targets, capture.lines(), hint, WSAEACCES, 1);
 }
 
 QTEST_GUILESS_MAIN(TestPingWorkerWinRefused)

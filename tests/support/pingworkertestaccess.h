@@ -2,7 +2,10 @@
 #ifndef ZENTIRO_PINGWORKERTESTACCESS_H
 #define ZENTIRO_PINGWORKERTESTACCESS_H
 
+#include <QSignalSpy>
+
 #include "probe/pingworker.h"
+#include "support/workerthread.h"
 
 // Reaches a worker's sequence number and single probes, for what a test
 // cannot wait for (65535 probes) on the worker's own thread.
@@ -21,6 +24,14 @@ struct PingWorkerTestAccess
         for (int i = 0; i < probes; ++i)
             doPing(worker);
         setRunning(worker, false);
+    }
+
+    // The latencies of such probes, in order.
+    static QList<int> latenciesFrom(PingWorker &worker, quint16 first, int probes)
+    {
+        QSignalSpy results(&worker, &PingWorker::resultReady);
+        probeFrom(worker, first, probes);
+        return latencies(results);
     }
 };
 
