@@ -255,15 +255,16 @@ void EchoResponder::run()
 
 void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t length)
 {
-    if (length < 20)
+    if (length < icmp::ipv4HeaderSize)
         return;
     const std::size_t headerLength = std::size_t(datagram[0] & 0x0F) * 4;
-    if (headerLength < 20 || headerLength + 8 > length || datagram[9] != IPPROTO_ICMP)
+    if (headerLength < icmp::ipv4HeaderSize || headerLength + icmp::icmpHeaderSize > length
+        || datagram[icmp::ipv4ProtocolOffset] != IPPROTO_ICMP)
         return;
     std::uint32_t requester;
     std::uint32_t target;
-    std::memcpy(&requester, datagram + 12, 4);
-    std::memcpy(&target, datagram + 16, 4);
+    std::memcpy(&requester, datagram + icmp::ipv4SourceOffset, 4);
+    std::memcpy(&target, datagram + icmp::ipv4DestinationOffset, 4);
     // Answers loopback targets only, whatever else shows up.
     if (!isLoopback(target) || !isLoopback(requester) || datagram[headerLength] != ICMP_ECHO)
         return;
@@ -278,7 +279,14 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
         const auto found = behaviours.find(target);
         behaviour = found == behaviours.end() ? defaultBehaviour : found->second;
     }
+    const QByteArray requestHeader(reinterpret_cast<const char *>(datagram), int(headerLength));
+    scheduleAnswers(behaviour, target, requester, requestHeader, request);
+}
 
+void EchoResponder::scheduleAnswers(const Behaviour &behaviour, std::uint32_t target,
+                                    std::uint32_t requester, const QByteArray &requestHeader,
+                                    const QByteArray &request)
+{
     const std::int64_t now = nowNs();
     QByteArray reply = request;
     reply[0] = char(ICMP_ECHOREPLY);
@@ -313,7 +321,6 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
     const std::uint32_t other = addressOf(behaviour.otherSource);
     for (int i = 0; i < behaviour.fromOthers; ++i)
         schedule(now, other, requester, reply);
-    const QByteArray requestHeader(reinterpret_cast<const char *>(datagram), int(headerLength));
     for (int i = 0; i < behaviour.badChecksum; ++i) {
         QByteArray damaged = reply;
         damaged[int(icmp::icmpChecksumOffset)] = char(damaged[int(icmp::icmpChecksumOffset)] ^ 0x5A);

@@ -76,6 +76,9 @@ private:
     };
     void run();
     void handleRequest(const unsigned char *datagram, std::size_t length);
+    // The reply and the extra datagrams the target's behaviour asks for.
+    void scheduleAnswers(const Behaviour &behaviour, std::uint32_t target, std::uint32_t requester,
+                         const QByteArray &requestHeader, const QByteArray &request);
     void schedule(std::int64_t due, std::uint32_t source, std::uint32_t destination,
                   QByteArray message);
     void sendDatagram(std::uint32_t source, std::uint32_t destination, const QByteArray &message);
