@@ -5,6 +5,9 @@
 # repository. A finished build is reused: the second call returns at once.
 #
 #   sh tools/build-qt-windows.sh        prints the prefix on its last line
+#   sh tools/build-qt-windows.sh fetch  only what needs apt: the packages and
+#                                       qtbase's source, so that the build
+#                                       itself can run beside other apt users
 #
 # ZENTIRO_CACHE (default /var/cache/zentiro) chooses where the cache lives.
 set -eu
@@ -30,29 +33,43 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$options" ]; then
     exit 0
 fi
 
-sh "$root/tools/setup.sh" packages dpkg-dev g++ make perl python3 \
-    g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+work="$cache/qt5-win64-build"
+fetched="$work/.zentiro-fetched"
 
-# Debian's source of the same suite the binaries come from.
-sources=/etc/apt/sources.list.d/zentiro-deb-src.sources
-if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q Sources; then
-    if [ ! -f "$sources" ]; then
-        suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-        cat >"$sources" <<SOURCES
+fetch() {
+    sh "$root/tools/setup.sh" packages dpkg-dev g++ make perl python3 \
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    [ -f "$fetched" ] && return 0
+
+    # Debian's source of the same suite the binaries come from.
+    sources=/etc/apt/sources.list.d/zentiro-deb-src.sources
+    if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q Sources; then
+        if [ ! -f "$sources" ]; then
+            suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+            cat >"$sources" <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian
 Suites: $suite $suite-updates
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
+        fi
+        apt-get update -qq
     fi
-    apt-get update -qq
+    rm -rf "$work"
+    mkdir -p "$work"
+    (cd "$work" && apt-get source -qq qtbase-opensource-src >/dev/null)
+    touch "$fetched"
+}
+
+fetch
+if [ "${1:-}" = fetch ]; then
+    exit 0
 fi
 
-work="$cache/qt5-win64-build"
-rm -rf "$work"
-mkdir -p "$work"
 cd "$work"
+src=$(find . -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
+[ -n "$src" ] || { echo "build-qt-windows: no qtbase source" >&2; exit 1; }
 
 # Qt calls the compilers by their plain names, which Debian's alternatives
 # point at the win32-threads or posix-threads variant, whichever package
@@ -64,9 +81,7 @@ for tool in gcc g++ c++ cpp; do
 done
 PATH="$work/posix-bin:$PATH"
 export PATH
-apt-get source -qq qtbase-opensource-src >/dev/null
-src=$(find . -maxdepth 1 -type d -name 'qtbase-opensource-src-*' | head -n 1)
-[ -n "$src" ] || { echo "build-qt-windows: no qtbase source" >&2; exit 1; }
+rm -rf build
 mkdir build
 cd build
 
