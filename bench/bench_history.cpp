@@ -14,6 +14,7 @@
 // roundWithoutHistories, roundWithHistories and roundWithWindows (see
 // tools/bench-history.sh).
 #include "app/mainwindow.h"
+#include "benchsupport.h"
 #include "history/heatmapview.h"
 #include "history/heatmapwindow.h"
 #include "history/historyviews.h"
@@ -43,19 +44,6 @@ namespace {
 constexpr int roundsPerBlock = 20;
 constexpr int timedRuns = 15;
 const int watchedHost = 49;
-
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-void drainEvents()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 double threadCpuMicroseconds()
 {

@@ -4,6 +4,7 @@
 //   sh tests/support/netns-run.sh build-bench/bench/bench_targettable [runs [name filter]]
 // It only fills the table; it sends no traffic.
 #include "app/mainwindow.h"
+#include "benchsupport.h"
 #include "support/interfacechoice.h"
 #include "targets/targettable.h"
 
@@ -20,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Swallows the window's debug lines; they would dominate the console time.
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-// Lets deferred deletions, layouts and paints caused by an operation happen.
-void drainEvents()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 struct Timing
 {
