@@ -52,6 +52,10 @@ while :; do
     [ $added -eq 1 ] || break
 done
 
+# Debian's runtime DLLs carry their debugging sections (libstdc++ is 24 MB
+# with them, 2 MB without); nobody debugs from the zip.
+find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
+
 zip="$build/$name.zip"
 rm -f "$zip"
 (cd "$build/package" && zip -qr "$zip" "$name")
