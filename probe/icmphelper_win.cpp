@@ -103,13 +103,6 @@ void releaseWhenFinished(std::unique_ptr<EchoRequest> request)
 // has ended. The thread runs it at its next alertable wait.
 void WINAPI requestEnded(void *, void *, unsigned long) {}
 
-Socket::Received timedOut()
-{
-    Socket::Received result;
-    result.status = Socket::Received::Status::TimedOut;
-    return result;
-}
-
 class HelperSocket final : public Socket
 {
 public:
@@ -189,7 +182,7 @@ public:
             case WAIT_IO_COMPLETION: // an APC ran: wait on
                 continue;
             case WAIT_TIMEOUT:
-                return timedOut();
+                return Received::timedOut();
             default:
                 return fail(int(::GetLastError()));
             }
@@ -216,7 +209,7 @@ private:
     {
         if (::WaitForSingleObjectEx(wake, DWORD(milliseconds), TRUE) == WAIT_OBJECT_0)
             return fail(WSAESHUTDOWN);
-        return timedOut();
+        return Received::timedOut();
     }
 
     Received outcome(unsigned char *buffer, std::size_t size)
@@ -225,7 +218,7 @@ private:
         const auto &reply = *reinterpret_cast<const ICMP_ECHO_REPLY *>(request->reply);
         const DWORD status = replies > 0 ? reply.Status : ::GetLastError();
         if (status == IP_REQ_TIMED_OUT)
-            return timedOut();
+            return Received::timedOut();
         if (isRefusal(replies, status)) {
             refused = true;
             return fail(ERROR_ACCESS_DENIED);

@@ -27,6 +27,13 @@ public:
         // When it arrived, on the platform's counter, as the system noted
         // it; 0 where it did not.
         std::int64_t arrival = 0;
+
+        static Received timedOut()
+        {
+            Received result;
+            result.status = Status::TimedOut;
+            return result;
+        }
     };
 
     virtual ~Socket() = default;

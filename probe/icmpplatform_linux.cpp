@@ -86,13 +86,6 @@ Socket::Received failure()
     return {};
 }
 
-Socket::Received timedOut()
-{
-    Socket::Received result;
-    result.status = Socket::Received::Status::TimedOut;
-    return result;
-}
-
 // What both kinds of socket share: sending, receiving, and ICMP errors
 // reported as socket errors turned back into the datagrams they were.
 class IcmpSocket : public Socket
@@ -166,7 +159,7 @@ public:
             case Input::Ready:
                 break;
             case Input::Expired:
-                return timedOut();
+                return Received::timedOut();
             case Input::Broken:
                 return failure();
             }

@@ -51,13 +51,6 @@ bool isIcmpError(int error)
     }
 }
 
-Socket::Received timedOut()
-{
-    Socket::Received result;
-    result.status = Socket::Received::Status::TimedOut;
-    return result;
-}
-
 class RawSocket final : public Socket
 {
 public:
@@ -126,7 +119,7 @@ public:
                 return fail(number);
             const ULONGLONG now = ::GetTickCount64();
             if (now >= deadline)
-                return timedOut();
+                return Received::timedOut();
             switch (awaitInput(DWORD(std::min<ULONGLONG>(deadline - now, readAgainMs)))) {
             case Input::Ready:
             case Input::Expired:

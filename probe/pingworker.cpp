@@ -43,13 +43,6 @@ private:
     QMutex &mutex;
     icmp::Socket *&published;
 };
-
-icmp::Socket::Received timedOut()
-{
-    icmp::Socket::Received result;
-    result.status = icmp::Socket::Received::Status::TimedOut;
-    return result;
-}
 } // namespace
 
 PingWorker::PingWorker(const QString &targetIp, QObject *parent)
@@ -225,7 +218,7 @@ icmp::Socket::Received PingWorker::receiveBefore(icmp::Socket &socket, unsigned 
             return {};
         const std::int64_t remaining = deadline - platform.counter();
         if (remaining <= 0)
-            return timedOut();
+            return icmp::Socket::Received::timedOut();
         const std::int64_t remainingMs =
             (remaining * millisecondsPerSecond + frequency - 1) / frequency;
         const int slice = int(qMin<std::int64_t>(remainingMs, waitSliceMs));
