@@ -19,6 +19,7 @@
 
 #include "platform/eintr.h"
 #include "probe/checksum.h"
+#include "probe/echodatagram.h"
 #include "probe/wire.h"
 
 namespace icmp {
@@ -367,17 +368,9 @@ private:
     // first eight bytes.
     void buildUnreachable(unsigned code)
     {
-        unsigned char *message = unreachable + ipv4HeaderSize;
-        std::memset(message, 0, icmpHeaderSize);
-        message[icmpTypeOffset] = DestinationUnreachableType;
-        message[icmpCodeOffset] = static_cast<unsigned char>(code);
-        unsigned char *quoted = message + icmpHeaderSize;
-        writeIpv4Header(quoted, sentSize, local, peer);
-        std::memcpy(quoted + ipv4HeaderSize, sentHeader, sentLength);
-        const std::size_t messageLength = icmpHeaderSize + ipv4HeaderSize + sentLength;
-        storeIcmpChecksum(message, int(messageLength));
-        writeIpv4Header(unreachable, messageLength, peer, local);
-        unreachableLength = ipv4HeaderSize + messageLength;
+        unreachableLength = writeUnreachableDatagram(unreachable, sizeof unreachable,
+                                                     static_cast<unsigned char>(code), sentHeader,
+                                                     sentSize, peer, local, peer);
     }
 
     Received takeUnreachable(void *buffer, std::size_t size)
