@@ -7,8 +7,7 @@
 #include <QTimer>
 
 
-#include "probe/ipv4text.h"
-#include "targets/targetaddress.h"
+#include "probe/icmp/ipv4text.h"
 
 namespace {
 constexpr int probeIntervalMs = 1000;
@@ -145,7 +144,8 @@ void PingWorker::doPing()
 
     // Read exactly as the octet boxes read it; text that is no address goes nowhere.
     std::uint32_t destination = 0;
-    if (TargetAddress::check(targetIp, &destination) != TargetAddress::Verdict::Valid) {
+    const auto *text = reinterpret_cast<const char16_t *>(targetIp.utf16());
+    if (icmp::checkAddress(text, std::size_t(targetIp.size()), &destination) != icmp::AddressVerdict::Valid) {
         reportSendFailure(platform.invalidArgumentError());
         return;
     }

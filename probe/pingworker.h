@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "probe/checksum.h"
-#include "probe/icmpplatform.h"
-#include "probe/icmpreply.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/icmpplatform.h"
+#include "probe/icmp/icmpreply.h"
 
 class QTimer;
 

@@ -3,7 +3,7 @@
 #include "app/mainwindow.h"
 #include "targets/targettable.h"
 
-#include "targets/targetaddress.h"
+#include "probe/icmp/ipv4text.h"
 #include "ui_mainwindow.h"
 
 #include <QDebug>
@@ -85,14 +85,15 @@ void MainWindow::on_addTargetButton_clicked()
         + QLatin1Char('.') + ui->targetIPPart3->text() + QLatin1Char('.')
         + ui->targetIPPart4->text();
 
-    switch (TargetAddress::check(address)) {
-    case TargetAddress::Verdict::WrongPartCount:
+    const auto *text = reinterpret_cast<const char16_t *>(address.utf16());
+    switch (icmp::checkAddress(text, std::size_t(address.size()))) {
+    case icmp::AddressVerdict::WrongPartCount:
         qDebug() << "Invalid IP format:" << address;
         return;
-    case TargetAddress::Verdict::BadValue:
+    case icmp::AddressVerdict::BadValue:
         qDebug() << "Invalid IP values:" << address;
         return;
-    case TargetAddress::Verdict::Valid:
+    case icmp::AddressVerdict::Valid:
         break;
     }
 

@@ -3,10 +3,10 @@
 // prober must read them as it reads what a raw socket delivers.
 #include <QtTest>
 
-#include "probe/checksum.h"
-#include "probe/echodatagram.h"
-#include "probe/icmpreply.h"
-#include "probe/wire.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/echodatagram.h"
+#include "probe/icmp/icmpreply.h"
+#include "probe/icmp/wire.h"
 #include "support/icmpdatagrams.h"
 
 namespace {

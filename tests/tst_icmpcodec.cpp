@@ -4,9 +4,8 @@
 
 #include <cstring>
 
-#include "probe/checksum.h"
-#include "probe/icmpreply.h"
-#include "probe/ipv4text.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/icmpreply.h"
 #include "support/icmpdatagrams.h"
 
 using icmp::ReplyKind;
@@ -32,9 +31,6 @@ private slots:
     void checksumVectors();
     void checksumVerifiesToZero();
     void echoRequestLayout();
-    void parseDestination_data();
-    void parseDestination();
-    void formatAddress();
     void classifyReply_data();
     void classifyReply();
 };
@@ -65,7 +61,7 @@ void TestIcmpCodec::checksumVectors()
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, storedChecksum);
 
-    const quint16 sum = checksum(data.constData(), data.size());
+    const quint16 sum = icmp::checksum(data.constData(), data.size());
     QByteArray stored(2, '\0');
     std::memcpy(stored.data(), &sum, 2);
     QCOMPARE(stored.toHex(), storedChecksum.toHex());
@@ -76,10 +72,10 @@ void TestIcmpCodec::checksumVerifiesToZero()
     const QByteArray request = IcmpDatagrams::echoRequest(0x1234, 0x7b);
     QCOMPARE(request.left(2).toHex(), QByteArray("0800"));
     QCOMPARE(request.mid(4).toHex(), QByteArray("34127b00") + QByteArray(24, '\0').toHex());
-    QCOMPARE(checksum(request.constData(), request.size()), quint16(0));
+    QCOMPARE(icmp::checksum(request.constData(), request.size()), quint16(0));
     // A misaligned start reads the same words.
     QByteArray shifted = QByteArray(1, 'x') + request;
-    QCOMPARE(checksum(shifted.constData() + 1, request.size()), quint16(0));
+    QCOMPARE(icmp::checksum(shifted.constData() + 1, request.size()), quint16(0));
 }
 
 void TestIcmpCodec::echoRequestLayout()
@@ -91,55 +87,6 @@ void TestIcmpCodec::echoRequestLayout()
     icmp::writeEchoRequest(request, sizeof request, { 0x1234, 0x7b });
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(request), sizeof request).toHex(),
              IcmpDatagrams::echoRequest(0x1234, 0x7b).toHex());
-}
-
-void TestIcmpCodec::parseDestination_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<quint32>("expected");
-
-    QTest::newRow("plain") << QByteArray("127.1.2.10") << true << address(127, 1, 2, 10);
-    QTest::newRow("leading zeros are decimal") << QByteArray("010.001.002.010") << true
-                                               << address(10, 1, 2, 10);
-    QTest::newRow("zero and 255") << QByteArray("0.0.0.255") << true << address(0, 0, 0, 255);
-    QTest::newRow("all 255") << QByteArray("255.255.255.255") << true
-                             << address(255, 255, 255, 255);
-    QTest::newRow("many leading zeros") << QByteArray("0000127.1.2.3") << true
-                                        << address(127, 1, 2, 3);
-    QTest::newRow("part above 255") << QByteArray("127.1.2.256") << false << 0u;
-    QTest::newRow("huge part") << QByteArray("127.1.2.99999999999999999999") << false << 0u;
-    QTest::newRow("three parts") << QByteArray("127.1.2") << false << 0u;
-    QTest::newRow("five parts") << QByteArray("127.1.2.3.4") << false << 0u;
-    QTest::newRow("trailing dot") << QByteArray("127.1.2.3.") << false << 0u;
-    QTest::newRow("empty part") << QByteArray("127..2.3") << false << 0u;
-    QTest::newRow("letters") << QByteArray("127.1.2.a") << false << 0u;
-    QTest::newRow("hex") << QByteArray("0x7f.1.2.3") << false << 0u;
-    QTest::newRow("sign") << QByteArray("127.1.2.+3") << false << 0u;
-    QTest::newRow("space") << QByteArray("127.1.2.3 ") << false << 0u;
-    QTest::newRow("single number") << QByteArray("2130706433") << false << 0u;
-    QTest::newRow("empty") << QByteArray("") << false << 0u;
-    QTest::newRow("embedded NUL") << QByteArray("127.1.2.3\0", 10) << false << 0u;
-}
-
-void TestIcmpCodec::parseDestination()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(bool, valid);
-    QFETCH(quint32, expected);
-
-    std::uint32_t parsed = 0xDEADBEEF;
-    QCOMPARE(icmp::parseIpv4(text.constData(), std::size_t(text.size()), &parsed), valid);
-    if (valid)
-        QCOMPARE(parsed, expected);
-    else
-        QCOMPARE(parsed, 0xDEADBEEFu);
-}
-
-void TestIcmpCodec::formatAddress()
-{
-    QCOMPARE(icmp::formatIpv4(address(127, 0, 0, 9)), std::string("127.0.0.9"));
-    QCOMPARE(icmp::formatIpv4(address(0, 10, 200, 255)), std::string("0.10.200.255"));
 }
 
 void TestIcmpCodec::classifyReply_data()

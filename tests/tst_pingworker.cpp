@@ -10,10 +10,11 @@
 
 #include <pthread.h>
 
-#include "probe/checksum.h"
-#include "probe/icmpplatform.h"
-#include "probe/icmpreply.h"
-#include "probe/ipv4text.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/icmpplatform.h"
+#include "probe/icmp/icmpreply.h"
+#include "probe/icmp/ipv4text.h"
+#include "support/icmpdatagrams.h"
 #include "probe/pingworker.h"
 #include "support/echoresponder.h"
 #include "support/messagecapture.h"
@@ -94,7 +95,7 @@ void TestPingWorker::requestAsReceived()
         QCOMPARE(request.size(), 32);
         QCOMPARE(int(quint8(request[0])), 8);
         QCOMPARE(int(quint8(request[1])), 0);
-        QCOMPARE(checksum(request.constData(), request.size()), quint16(0));
+        QCOMPARE(icmp::checksum(request.constData(), request.size()), quint16(0));
         QCOMPARE(littleEndian16(request, 4), identifier);
         QCOMPARE(littleEndian16(request, 6), quint16(i + 1));
         QCOMPARE(request.mid(8), QByteArray(24, '\0'));
@@ -371,8 +372,7 @@ void TestPingWorker::kernelNotesArrival()
     int error = 0;
     const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
     QVERIFY2(socket, qPrintable(QString::number(error)));
-    std::uint32_t destination = 0;
-    QVERIFY(icmp::parseIpv4("127.1.2.10", 10, &destination));
+    const std::uint32_t destination = IcmpDatagrams::address(QStringLiteral("127.1.2.10"));
     const icmp::EchoRequestId id { 0x4321, 1 };
     QVERIFY(socket->restrictTo(destination, id.identifier));
 
@@ -401,8 +401,7 @@ void TestPingWorker::interruptEndsWait()
     int error = 0;
     const std::unique_ptr<icmp::Socket> socket = icmp::Platform::system().openSocket(&error);
     QVERIFY2(socket, qPrintable(QString::number(error)));
-    std::uint32_t destination = 0;
-    QVERIFY(icmp::parseIpv4("127.1.2.10", 10, &destination));
+    const std::uint32_t destination = IcmpDatagrams::address(QStringLiteral("127.1.2.10"));
     const icmp::EchoRequestId id { 0x4321, 1 };
     QVERIFY(socket->restrictTo(destination, id.identifier));
     unsigned char request[32];

@@ -18,13 +18,20 @@ prefix="$cache/qt5-win64"
 stamp="$prefix/.zentiro-complete"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Only the modules the program and its tests link, so a cold cache builds in
-# well under an hour. Debian's source leaves out the bundled wintab.h, so no
-# tablet events either. The stamp holds these options: a change rebuilds.
+# Only the modules the program and its tests link, and only the plugins the
+# zip ships and the tests load (windows, offscreen, the Vista style), so a
+# cold cache builds in about half an hour. Debian's own host tools of the
+# same version (qmake, moc, rcc, uic) stand in for Qt's bootstrapped ones.
+# Debian's source leaves out the bundled wintab.h, so no tablet events
+# either. The stamp holds these options: a change rebuilds.
+host_tools=/usr/lib/qt5/bin
 options="-release -shared -opensource -confirm-license
+    -external-hostbindir $host_tools
     -nomake examples -nomake tests -no-dbus -no-icu -no-opengl -no-vulkan
-    -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-harfbuzz -qt-freetype
+    -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-freetype
+    -no-libjpeg -no-gif -no-ico -no-direct2d
     -no-sql-sqlite -no-sql-odbc -no-feature-tabletevent
+    -no-feature-bearermanagement
     -no-feature-sql -no-feature-xml -no-feature-concurrent -no-feature-printer"
 options=$(echo $options)
 
@@ -37,7 +44,7 @@ work="$cache/qt5-win64-build"
 fetched="$work/.zentiro-fetched"
 
 fetch() {
-    sh "$root/tools/setup.sh" packages dpkg-dev g++ make perl python3 \
+    sh "$root/tools/setup.sh" packages dpkg-dev g++ make perl python3 qtbase5-dev-tools \
         g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     [ -f "$fetched" ] && return 0
 

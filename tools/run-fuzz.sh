@@ -19,7 +19,7 @@ mkdir -p "$work/corpus"
 "$compiler" -std=c++17 -g -O1 -Wall -Wextra -Werror \
     -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
     -I"$root" \
-    "$root/tests/fuzz/fuzz_icmpreply.cpp" "$root/probe/icmpreply.cpp" "$root/probe/checksum.cpp" \
+    "$root/tests/fuzz/fuzz_icmpreply.cpp" "$root/probe/icmp/icmpreply.cpp" "$root/probe/icmp/checksum.cpp" \
     -o "$work/fuzz_icmpreply"
 
 cd "$work"

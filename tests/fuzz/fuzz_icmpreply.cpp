@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "probe/icmpreply.h"
+#include "probe/icmp/icmpreply.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

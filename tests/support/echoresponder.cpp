@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "platform/eintr.h"
-#include "probe/checksum.h"
-#include "probe/wire.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/wire.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ unsigned char *bytes(QByteArray &message)
 
 void putChecksum(QByteArray &message)
 {
-    storeIcmpChecksum(bytes(message), message.size());
+    icmp::storeIcmpChecksum(bytes(message), message.size());
 }
 
 // Little-endian 16-bit field, the way the prober stores identifier and sequence.
@@ -351,7 +351,7 @@ void EchoResponder::sendDatagram(std::uint32_t source, std::uint32_t destination
         return;
     QByteArray datagram(int(icmp::ipv4HeaderSize), '\0');
     icmp::writeIpv4Header(bytes(datagram), std::size_t(message.size()), source, destination);
-    const quint16 headerSum = checksum(datagram.constData(), datagram.size());
+    const quint16 headerSum = icmp::checksum(datagram.constData(), datagram.size());
     std::memcpy(datagram.data() + 10, &headerSum, 2);
     datagram.append(message);
 

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "probe/icmpplatform.h"
+#include "probe/icmp/icmpplatform.h"
 
 // A platform layer without a network: failures on demand and a script of
 // datagrams, on a virtual clock (nanoseconds) that waiting moves forward, so

@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "probe/icmpplatform.h"
+#include "probe/icmp/icmpplatform.h"
 
 // The system's layer with the ICMP helper in place of raw sockets, as a user
 // without administrator rights gets it, wherever the test runs.

@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "probe/checksum.h"
-#include "probe/ipv4text.h"
-#include "probe/wire.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/ipv4text.h"
+#include "probe/icmp/wire.h"
 
 namespace IcmpDatagrams {
 namespace {
@@ -17,16 +17,16 @@ unsigned char *bytes(QByteArray &data)
 
 std::uint32_t address(const QString &dotted)
 {
-    const QByteArray text = dotted.toLatin1();
     std::uint32_t result = 0;
-    if (!icmp::parseIpv4(text.constData(), std::size_t(text.size()), &result))
-        qFatal("not an IPv4 address: %s", text.constData());
+    const auto *text = reinterpret_cast<const char16_t *>(dotted.utf16());
+    if (icmp::checkAddress(text, std::size_t(dotted.size()), &result) != icmp::AddressVerdict::Valid)
+        qFatal("not an IPv4 address: %s", qPrintable(dotted));
     return result;
 }
 
 QByteArray withChecksum(QByteArray message)
 {
-    storeIcmpChecksum(bytes(message), message.size());
+    icmp::storeIcmpChecksum(bytes(message), message.size());
     return message;
 }
 

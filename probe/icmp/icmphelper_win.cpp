@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Echo requests through the system's ICMP helper, for users without the
 // administrator rights that raw sockets demand.
-#include "probe/icmphelper_win.h"
+#include "probe/icmp/icmphelper_win.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -13,8 +13,8 @@
 
 #include <cstring>
 
-#include "probe/echodatagram.h"
-#include "probe/wire.h"
+#include "probe/icmp/echodatagram.h"
+#include "probe/icmp/wire.h"
 
 namespace icmp {
 namespace {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Raw ICMP sockets through Winsock 2.2 and the performance counter on
 // Windows; the system's ICMP helper where raw sockets are refused.
-#include "probe/icmpplatform.h"
+#include "probe/icmp/icmpplatform.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "probe/icmphelper_win.h"
+#include "probe/icmp/icmphelper_win.h"
 
 namespace icmp {
 namespace {

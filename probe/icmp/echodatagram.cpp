@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "probe/echodatagram.h"
+#include "probe/icmp/echodatagram.h"
 
 #include <cstring>
 
-#include "probe/checksum.h"
-#include "probe/wire.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/wire.h"
 
 namespace icmp {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "probe/icmpplatform.h"
+#include "probe/icmp/icmpplatform.h"
 
 namespace icmp {
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "probe/checksum.h"
+#include "probe/icmp/checksum.h"
 
 #include <cstring>
 
-#include "probe/wire.h"
+#include "probe/icmp/wire.h"
+
+namespace icmp {
 
 std::uint16_t checksum(const void *buffer, int size)
 {
@@ -25,9 +27,11 @@ std::uint16_t checksum(const void *buffer, int size)
 
 void storeIcmpChecksum(unsigned char *message, int size)
 {
-    message[icmp::icmpChecksumOffset] = 0;
-    message[icmp::icmpChecksumOffset + 1] = 0;
+    message[icmpChecksumOffset] = 0;
+    message[icmpChecksumOffset + 1] = 0;
     // Summed and stored as host-order words, which gives the wire checksum.
     const std::uint16_t sum = checksum(message, size);
-    std::memcpy(message + icmp::icmpChecksumOffset, &sum, sizeof sum);
+    std::memcpy(message + icmpChecksumOffset, &sum, sizeof sum);
 }
+
+} // namespace icmp

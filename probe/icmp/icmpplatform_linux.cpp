@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // ICMP sockets and the monotonic clock on Linux: a raw socket where the
 // process may open one, else the unprivileged ICMP datagram socket.
-#include "probe/icmpplatform.h"
+#include "probe/icmp/icmpplatform.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include "platform/eintr.h"
-#include "probe/checksum.h"
-#include "probe/echodatagram.h"
-#include "probe/wire.h"
+#include "probe/icmp/checksum.h"
+#include "probe/icmp/echodatagram.h"
+#include "probe/icmp/wire.h"
 
 namespace icmp {
 namespace {
