@@ -58,7 +58,7 @@ private:
     void startWorkers();
     bool startWorker(const QString &address);
     void reportUnstartedWorker(int row, const QString &address);
-    static bool startWorkerThread(QThread *thread);
+    static void startWorkerThread(QThread *thread);
 
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;
@@ -69,8 +69,8 @@ private:
     QMutex workersMutex;
     QMap<QString, QList<int>> latencyBuffers;
     int bufferSize;
-    // Starts a worker's thread; false where the system would not create it.
-    bool (*workerThreadStarter)(QThread *thread);
+    // Starts a worker's thread, as the system would: a test may refuse it.
+    void (*workerThreadStarter)(QThread *thread);
     // Every result's history, and its tooltip, context menu and windows.
     HistoryViews *history;
 };

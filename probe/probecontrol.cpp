@@ -53,7 +53,10 @@ bool MainWindow::startWorker(const QString &address)
     connect(thread, &QThread::started, worker, &PingWorker::startPing);
     connect(worker, &PingWorker::resultReady, this, &MainWindow::onPingResult);
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (!workerThreadStarter(thread)) {
+    workerThreadStarter(thread);
+    // A started worker thread runs until it is asked to quit. A thread the
+    // system would not create is not running; Windows even marks it finished.
+    if (!thread->isRunning()) {
         // Neither ever ran: nothing of them lives on another thread.
         delete worker;
         delete thread;
@@ -63,11 +66,9 @@ bool MainWindow::startWorker(const QString &address)
     return true;
 }
 
-bool MainWindow::startWorkerThread(QThread *thread)
+void MainWindow::startWorkerThread(QThread *thread)
 {
     thread->start();
-    // A thread the system would not create is neither running nor finished.
-    return thread->isRunning() || thread->isFinished();
 }
 
 void MainWindow::reportUnstartedWorker(int row, const QString &address)

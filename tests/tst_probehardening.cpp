@@ -50,12 +50,10 @@ rlim_t openFileLimit(rlim_t rlimit::*which)
 int threadStarts = 0;
 
 // Every other thread fails to start, as when the system runs out of them.
-bool everyOtherThreadFails(QThread *thread)
+void everyOtherThreadFails(QThread *thread)
 {
-    if (threadStarts++ % 2 == 1)
-        return false;
-    thread->start();
-    return true;
+    if (threadStarts++ % 2 == 0)
+        thread->start();
 }
 
 } // namespace

@@ -16,11 +16,11 @@ struct MainWindowTestAccess
     static int bufferSize(MainWindow &window) { return window.bufferSize; }
     static void removeInactiveBuffers(MainWindow &window) { window.removeInactiveBuffers(); }
     // Replaces how worker threads are started, to make them fail.
-    static void setWorkerThreadStarter(MainWindow &window, bool (*starter)(QThread *))
+    static void setWorkerThreadStarter(MainWindow &window, void (*starter)(QThread *))
     {
         window.workerThreadStarter = starter;
     }
-    static bool realThreadStarter(QThread *thread) { return MainWindow::startWorkerThread(thread); }
+    static void realThreadStarter(QThread *thread) { MainWindow::startWorkerThread(thread); }
     static HistoryViews *history(MainWindow &window) { return window.history; }
     // A probe result, as the queued resultReady delivers it.
     static void pingResult(MainWindow &window, const QString &ip, int latency)
