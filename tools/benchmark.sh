@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Measures Zentiro's probing against fping and ping on the same loopback
 # targets, inside a private network namespace, and writes a Markdown table and
-# a plot of CPU per probe into results/ (copied to docs/ for the README).
+# a plot of CPU per probe into results/ (copied to docs/ for docs/performance.md).
 #
 #   sh tools/benchmark.sh [--seconds N]     1, 16, 64 and 255 targets, N s each (20)
 #   sh tools/benchmark.sh --long [SECONDS]  255 targets for SECONDS (600): RSS,
