@@ -57,8 +57,11 @@ void MainWindow::updateTableButtons()
                     [this, column] { onRowButtonClicked(column); });
             // The replaced button is deleted later, so a click handler may
             // rebuild the very button that was clicked. Hidden now, it costs
-            // no clipping work against its siblings until then.
-            if (QWidget *replaced = table->cellWidget(row, column))
+            // no clipping work against its siblings until then; but hiding
+            // the focused one would pass the focus on to the table, moving
+            // its current cell.
+            QWidget *replaced = table->cellWidget(row, column);
+            if (replaced && !replaced->hasFocus())
                 replaced->hide();
             table->setCellWidget(row, column, button);
         }

@@ -6,6 +6,9 @@
 #include "support/windowfixture.h"
 #include "targets/targettable.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -26,6 +29,8 @@ private slots:
     void upThenDownRestores();
     void buttonsFollowTheirRow();
     void clickOnNoCell();
+    void clickLeavesFocusAndCurrentCell_data();
+    void clickLeavesFocusAndCurrentCell();
     void deleteAll_data();
     void deleteAll();
 
@@ -218,6 +223,48 @@ void TestTargetTable::clickOnNoCell()
     QCOMPARE(TargetRows::column(*window, Address),
              (QStringList{QStringLiteral("10.0.0.7"), QStringLiteral("10.0.0.8")}));
     QVERIFY(capture.lines().isEmpty());
+}
+
+void TestTargetTable::clickLeavesFocusAndCurrentCell_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QPoint>("currentBefore"); // (row, column)
+
+    // A click gives the button the focus, which makes its cell current; the
+    // rows swap under it.
+    QTest::newRow("up, current cell elsewhere") << 2 << int(MoveUp) << QPoint(0, 1);
+    QTest::newRow("up, current cell in the row") << 2 << int(MoveUp) << QPoint(2, 0);
+    QTest::newRow("down, current cell below") << 1 << int(MoveDown) << QPoint(3, 0);
+    QTest::newRow("down, no current cell") << 1 << int(MoveDown) << QPoint(-1, -1);
+}
+
+// The clicked button goes away with the rebuilt row: the focus must not pass
+// on to the table, where the next key typed would open an editor on a cell.
+void TestTargetTable::clickLeavesFocusAndCurrentCell()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QPoint, currentBefore);
+
+    fill({QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3"),
+          QStringLiteral("10.0.0.4")});
+    QTableWidget *table = TargetRows::table(*window);
+    QApplication::setActiveWindow(window.get());
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    table->setCurrentCell(currentBefore.x(), currentBefore.y());
+    const QStringList before = TargetRows::rows(*window);
+
+    TargetRows::click(*window, row, column);
+    TargetRows::settle();
+    QVERIFY(TargetRows::rows(*window) != before);
+    QCOMPARE(QPoint(table->currentRow(), table->currentColumn()), QPoint(row, column));
+    QVERIFY(!table->hasFocus());
+
+    if (QWidget *focus = QApplication::focusWidget())
+        QTest::keyClick(focus, Qt::Key_7);
+    QVERIFY(table->viewport()->findChildren<QLineEdit *>().isEmpty());
+    QCOMPARE(TargetRows::rows(*window).size(), before.size());
 }
 
 void TestTargetTable::deleteAll_data()
