@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QHash>
 #include <QHostAddress>
+#include <QItemSelectionModel>
 #include <QNetworkAddressEntry>
 #include <QStringList>
 #include <QVector>
@@ -19,7 +20,45 @@ struct TargetRow
 {
     QString address;
     QString latency;
+    quint32 selectedColumns; // bit n: column n is selected
 };
+
+// What the selection holds: its columns per row, and the current cell.
+struct TableSelection
+{
+    QVector<quint32> columnsByRow;
+    int currentRow;
+    int currentColumn;
+};
+
+TableSelection readSelection(const QTableWidget *table)
+{
+    TableSelection selection { QVector<quint32>(table->rowCount(), 0u), table->currentRow(),
+                               table->currentColumn() };
+    const QModelIndexList selected = table->selectionModel()->selectedIndexes();
+    for (const QModelIndex &index : selected)
+        selection.columnsByRow[index.row()] |= 1u << index.column();
+    return selection;
+}
+
+void writeSelection(QTableWidget *table, const QVector<TargetRow> &rows, int currentRow,
+                    int currentColumn)
+{
+    const QAbstractItemModel *model = table->model();
+    QItemSelection selection;
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < TargetTable::ColumnCount; ++column) {
+            if (rows.at(row).selectedColumns & (1u << column)) {
+                const QModelIndex cell = model->index(row, column);
+                selection.select(cell, cell);
+            }
+        }
+    }
+    QItemSelectionModel *selectionModel = table->selectionModel();
+    selectionModel->setCurrentIndex(model->index(currentRow, currentColumn),
+                                    QItemSelectionModel::NoUpdate);
+    selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
+}
 
 } // namespace
 
@@ -27,18 +66,24 @@ struct TargetRow
 // row moves to the top with its latency; not listed, appended with "N/A".
 // The rule runs on a copy of the two text columns and only the cells that
 // end up different are written back: moving table rows one at a time makes
-// the view re-place every row button each time. Returns whether a row was
-// appended or moved.
+// the view re-place every row button each time. The selection and the
+// current cell change as removing the row and inserting it at the top would
+// change them: the moved row loses its selection, the rows it passes move
+// down with theirs, and a current cell in the moved row stays in its row.
+// Returns whether a row was appended or moved.
 bool MainWindow::placeTargets(const QStringList &addresses)
 {
     QTableWidget *table = ui->pingResultArea;
     const int oldCount = table->rowCount();
+    const TableSelection selection = readSelection(table);
+    int currentRow = selection.currentRow;
     QVector<TargetRow> rows;
     rows.reserve(oldCount + addresses.size());
     QHash<QString, int> listed; // how many rows carry each address
     for (int row = 0; row < oldCount; ++row) {
         rows.append({TargetTable::cellText(table, row, TargetTable::Address),
-                     TargetTable::cellText(table, row, TargetTable::Latency)});
+                     TargetTable::cellText(table, row, TargetTable::Latency),
+                     selection.columnsByRow.at(row)});
         ++listed[rows.last().address];
     }
     const QVector<TargetRow> before = rows;
@@ -46,7 +91,7 @@ bool MainWindow::placeTargets(const QStringList &addresses)
     bool changed = false;
     for (const QString &address : addresses) {
         if (!listed.contains(address)) {
-            rows.append({address, QStringLiteral("N/A")});
+            rows.append({address, QStringLiteral("N/A"), 0u});
             listed.insert(address, 1);
             changed = true;
             continue;
@@ -56,9 +101,12 @@ bool MainWindow::placeTargets(const QStringList &addresses)
             ++match;
         if (match == 0)
             continue;
-        const TargetRow promoted = rows.at(match);
+        TargetRow promoted = rows.at(match);
+        promoted.selectedColumns = 0;
         rows.remove(match);
         rows.prepend(promoted);
+        if (currentRow >= 0 && currentRow < match)
+            ++currentRow;
         changed = true;
     }
     if (!changed)
@@ -75,6 +123,7 @@ bool MainWindow::placeTargets(const QStringList &addresses)
         if (!existed || before.at(row).latency != now.latency)
             table->setItem(row, TargetTable::Latency, new QTableWidgetItem(now.latency));
     }
+    writeSelection(table, rows, currentRow, selection.currentColumn);
     table->setUpdatesEnabled(updates);
     return true;
 }

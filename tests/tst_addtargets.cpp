@@ -8,9 +8,87 @@
 #include "support/windowfixture.h"
 #include "targets/targettable.h"
 
+#include <QItemSelectionModel>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+using Cells = QList<QPoint>; // (row, column)
+
+// The selected cells and the current cell, row by row.
+struct SelectionState
+{
+    QStringList addresses;
+    Cells selected;
+    QPoint current;
+
+    bool operator==(const SelectionState &other) const
+    {
+        return addresses == other.addresses && selected == other.selected && current == other.current;
+    }
+};
+
+char *toString(const SelectionState &state)
+{
+    QStringList cells;
+    for (const QPoint &cell : state.selected)
+        cells.append(QStringLiteral("(%1,%2)").arg(cell.x()).arg(cell.y()));
+    return qstrdup(qPrintable(QStringLiteral("rows %1 selected %2 current (%3,%4)")
+                                  .arg(state.addresses.join(QLatin1Char(' ')), cells.join(QLatin1Char(' ')))
+                                  .arg(state.current.x())
+                                  .arg(state.current.y())));
+}
+
+void select(QTableWidget *table, const Cells &selected, QPoint current)
+{
+    QItemSelection selection;
+    for (const QPoint &cell : selected) {
+        const QModelIndex index = table->model()->index(cell.x(), cell.y());
+        selection.select(index, index);
+    }
+    table->selectionModel()->setCurrentIndex(table->model()->index(current.x(), current.y()),
+                                             QItemSelectionModel::NoUpdate);
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+SelectionState stateOf(const QTableWidget *table)
+{
+    SelectionState state;
+    for (int row = 0; row < table->rowCount(); ++row)
+        state.addresses.append(TargetTable::cellText(table, row, TargetTable::Address));
+    QModelIndexList selected = table->selectionModel()->selectedIndexes();
+    std::sort(selected.begin(), selected.end());
+    for (const QModelIndex &index : selected)
+        state.selected.append(QPoint(index.row(), index.column()));
+    state.current = QPoint(table->currentRow(), table->currentColumn());
+    return state;
+}
+
+// Places addresses one at a time by removing and inserting rows: what the
+// selection model makes of that is where the window's selection must end.
+void placeRowByRow(QTableWidget *table, const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        const int row = TargetTable::rowOf(table, address);
+        if (row == 0)
+            continue;
+        if (row > 0) {
+            table->removeRow(row);
+            table->insertRow(0);
+            table->setItem(0, TargetTable::Address, new QTableWidgetItem(address));
+            continue;
+        }
+        table->insertRow(table->rowCount());
+        table->setItem(table->rowCount() - 1, TargetTable::Address, new QTableWidgetItem(address));
+    }
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Cells)
 
 class TestAddTargets : public QObject
 {
@@ -29,6 +107,8 @@ private slots:
     void addAllKeepsOtherRows();
     void addAllRejected_data();
     void addAllRejected();
+    void selectionFollowsRows_data();
+    void selectionFollowsRows();
 
 private:
     void clickAddAll();
@@ -247,6 +327,70 @@ void TestAddTargets::addAllRejected()
     QCOMPARE(TargetRows::rows(*window), QStringList{QStringLiteral("127.1.2.5|N/A")});
     QCOMPARE(capture.lines(), line.isEmpty() ? QStringList() : QStringList{line});
     QCOMPARE(viewportButtons(), 4);
+}
+
+void TestAddTargets::selectionFollowsRows_data()
+{
+    QTest::addColumn<QStringList>("added"); // empty: add-all of the test subnet
+    QTest::addColumn<Cells>("selected");
+    QTest::addColumn<QPoint>("current");
+
+    // Rows 127.1.2.1 to 127.1.2.6.
+    const Cells middleRow { {3, 0}, {3, 1} };
+    QTest::newRow("promote from the middle, selection above")
+        << QStringList { "127.1.2.5" } << Cells { {1, 0}, {1, 1} } << QPoint(1, 0);
+    QTest::newRow("promote from the middle, selection below")
+        << QStringList { "127.1.2.3" } << Cells { {4, 0}, {5, 1} } << QPoint(5, 1);
+    QTest::newRow("promote the selected, current row")
+        << QStringList { "127.1.2.4" } << middleRow << QPoint(3, 1);
+    QTest::newRow("promote from the bottom, selection everywhere")
+        << QStringList { "127.1.2.6" } << Cells { {0, 0}, {2, 1}, {5, 0} } << QPoint(0, 0);
+    QTest::newRow("row 0 again: nothing moves")
+        << QStringList { "127.1.2.1" } << middleRow << QPoint(3, 0);
+    QTest::newRow("new address appended") << QStringList { "127.1.2.9" } << middleRow << QPoint(3, 0);
+    QTest::newRow("add-all promotes every row") << QStringList() << Cells { {0, 0}, {2, 0}, {5, 1} }
+                                                << QPoint(2, 0);
+    QTest::newRow("add-all, nothing selected") << QStringList() << Cells() << QPoint(-1, -1);
+    // Pinning moves a row by removing and inserting it too.
+    QTest::newRow("pin row 4") << QStringList { "pin 4" } << Cells { {1, 0}, {4, 1}, {5, 0} }
+                               << QPoint(1, 0);
+}
+
+void TestAddTargets::selectionFollowsRows()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    QFETCH(QStringList, added);
+    QFETCH(Cells, selected);
+    QFETCH(QPoint, current);
+
+    QStringList listed;
+    for (int host = 1; host <= 6; ++host)
+        listed.append(QStringLiteral("127.1.2.%1").arg(host));
+    QTableWidget expected(0, TargetTable::ColumnCount);
+    placeRowByRow(&expected, listed);
+    for (const QString &address : listed)
+        TargetRows::add(*window, address);
+    QTableWidget *table = TargetRows::table(*window);
+    select(&expected, selected, current);
+    select(table, selected, current);
+    QCOMPARE(stateOf(table), stateOf(&expected));
+
+    if (added.size() == 1 && added.constFirst().startsWith(QLatin1String("pin "))) {
+        // Clicked without the mouse, so that the button takes no focus,
+        // which would make its own cell current.
+        const int row = added.constFirst().mid(4).toInt();
+        added = QStringList { TargetTable::cellText(table, row, TargetTable::Address) };
+        TargetRows::button(*window, row, TargetTable::PinToTop)->click();
+    } else if (added.isEmpty()) {
+        for (int host = 1; host <= 255; ++host)
+            added.append(QStringLiteral("127.1.2.%1").arg(host));
+        QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
+        clickAddAll();
+    } else {
+        TargetRows::add(*window, added.constFirst());
+    }
+    placeRowByRow(&expected, added);
+    QCOMPARE(stateOf(table), stateOf(&expected));
 }
 
 QTEST_MAIN(TestAddTargets)
