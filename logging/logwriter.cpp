@@ -72,12 +72,17 @@ QtMessageHandler previousHandler = nullptr;
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     LogWriter *writer = messageWriter.load();
-    const QByteArray text = qFormatLogMessage(type, context, message).toLocal8Bit();
     if (!writer) {
         if (previousHandler)
             previousHandler(type, context, message);
         return;
     }
+    // A pattern that leaves the message out gives a null line: the toolkit
+    // prints nothing for it (an empty message is still an empty line).
+    const QString formatted = qFormatLogMessage(type, context, message);
+    if (formatted.isNull())
+        return;
+    const QByteArray text = formatted.toLocal8Bit();
     writer->post(std::string(text.constData(), std::size_t(text.size())));
     // The process ends right after a fatal message: write it out first.
     if (type == QtFatalMsg)

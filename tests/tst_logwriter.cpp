@@ -112,6 +112,7 @@ private slots:
     void blockedOutputDropsAndCounts();
     void outputGone();
     void messagesFormattedAsTheToolkitPrintsThem();
+    void patternLeavingTheMessageOutPrintsNothing();
     void windowKeepsAnsweringWhenNobodyReads();
 
 private:
@@ -185,6 +186,20 @@ void TestLogWriter::messagesFormattedAsTheToolkitPrintsThem()
     QCOMPARE(pipe->drain(writer),
              (QStringList { R"(Sendto failed for "127.1.2.255" : 13)",
                             QStringLiteral("Window set to always on top") }));
+}
+
+void TestLogWriter::patternLeavingTheMessageOutPrintsNothing()
+{
+    LogWriter writer(pipe->sink());
+    writer.installAsMessageHandler();
+    qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
+    qDebug() << "left out";
+    qWarning() << "kept";
+    qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}")); // the default
+    qDebug("%s", "");
+    qDebug() << "last";
+    QCOMPARE(pipe->drain(writer),
+             (QStringList { QStringLiteral("kept"), QString(), QStringLiteral("last") }));
 }
 
 void TestLogWriter::windowKeepsAnsweringWhenNobodyReads()
