@@ -184,7 +184,8 @@ std::optional<int> PingWorker::awaitReply(icmp::Socket &socket, std::uint32_t de
             receiveBefore(socket, buffer, platform.counter() + timeoutCounts, frequency);
         if (!running)
             return std::nullopt;
-        if (received.status != icmp::Socket::Received::Status::Datagram)
+        // Nothing received, or a receive of 0 bytes: the probe ends.
+        if (received.status != icmp::Socket::Received::Status::Datagram || received.length == 0)
             return -1;
         switch (icmp::classifyReply(buffer, received.length, received.source, destination, id)) {
         case icmp::ReplyKind::WrongSource:

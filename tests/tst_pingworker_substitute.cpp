@@ -201,6 +201,10 @@ void TestPingWorkerSubstitute::datagrams_data()
         << QList<FakeIcmpPlatform::Arrival> { fromOther(1 * ms), fromOther(2 * ms), fromOther(3 * ms),
                                               fromOther(4 * ms), fromOther(5 * ms), reply(6 * ms) }
         << -1 << QStringList { wrongSource, wrongSource, wrongSource, wrongSource, wrongSource };
+    // A receive of no bytes at all ends the probe like a failed one.
+    QTest::newRow("a receive of 0 bytes")
+        << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, QByteArray()), reply(2 * ms) } << -1
+        << QStringList();
     QTest::newRow("ICMP part shorter than 8 bytes")
         << QList<FakeIcmpPlatform::Arrival> { raw(1 * ms, header + QByteArray(7, '\0')), reply(2 * ms) }
         << 2 << QStringList { R"(Received packet too small for "127.1.2.10" , size: 27)" };
