@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Interface and local address selection of the main window.
 #include "app/mainwindow.h"
+#include "network/interfacelist.h"
 
 #include "ui_mainwindow.h"
 
@@ -28,10 +29,8 @@ void MainWindow::onInterfaceChanged(int index)
         return;
     }
 
-    const QVariant data = ui->interfaceComboBox->itemData(index, Qt::UserRole);
-    const QNetworkInterface networkInterface =
-        data.canConvert<QNetworkInterface>() ? data.value<QNetworkInterface>() : QNetworkInterface();
-    const QList<QNetworkAddressEntry> entries = networkInterface.addressEntries();
+    const QList<QNetworkAddressEntry> entries =
+        InterfaceList::at(ui->interfaceComboBox, index).addressEntries();
 
     QComboBox *addresses = ui->ipAddressComboBox;
     addresses->clear();

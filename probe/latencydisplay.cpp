@@ -22,7 +22,7 @@ void MainWindow::onPingResult(QString ip, int latency)
     QTableWidget *table = ui->pingResultArea;
     const int row = TargetTable::rowOf(table, ip);
     if (row >= 0)
-        table->setItem(row, TargetTable::Latency, new QTableWidgetItem(text));
+        TargetTable::setLatencyText(table, row, text);
 
     qDebug() << "Buffer for" << ip << ":" << qPrintable(LatencyText::sampleList(samples));
     history->record(ip, latency);

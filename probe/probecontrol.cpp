@@ -73,7 +73,7 @@ void MainWindow::startWorkerThread(QThread *thread)
 
 void MainWindow::reportUnstartedWorker(int row, const QString &address)
 {
-    ui->pingResultArea->setItem(row, TargetTable::Latency, new QTableWidgetItem(QStringLiteral("Timeout")));
+    TargetTable::setLatencyText(ui->pingResultArea, row, QStringLiteral("Timeout"));
     qDebug() << "Thread creation failed for" << address;
 }
 

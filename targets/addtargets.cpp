@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Adding targets singly or by whole /24 network.
 #include "app/mainwindow.h"
+#include "network/interfacelist.h"
 #include "targets/targettable.h"
 
 #include "probe/icmp/ipv4text.h"
@@ -18,8 +19,7 @@ namespace {
 
 struct TargetRow
 {
-    QString address;
-    QString latency;
+    TargetTable::RowTexts texts;
     quint32 selectedColumns; // bit n: column n is selected
 };
 
@@ -81,23 +81,21 @@ bool MainWindow::placeTargets(const QStringList &addresses)
     rows.reserve(oldCount + addresses.size());
     QHash<QString, int> listed; // how many rows carry each address
     for (int row = 0; row < oldCount; ++row) {
-        rows.append({TargetTable::cellText(table, row, TargetTable::Address),
-                     TargetTable::cellText(table, row, TargetTable::Latency),
-                     selection.columnsByRow.at(row)});
-        ++listed[rows.last().address];
+        rows.append({TargetTable::rowTexts(table, row), selection.columnsByRow.at(row)});
+        ++listed[rows.last().texts.address];
     }
     const QVector<TargetRow> before = rows;
 
     bool changed = false;
     for (const QString &address : addresses) {
         if (!listed.contains(address)) {
-            rows.append({address, QStringLiteral("N/A"), 0u});
+            rows.append({{address, QStringLiteral("N/A")}, 0u});
             listed.insert(address, 1);
             changed = true;
             continue;
         }
         int match = 0;
-        while (rows.at(match).address != address)
+        while (rows.at(match).texts.address != address)
             ++match;
         if (match == 0)
             continue;
@@ -116,12 +114,12 @@ bool MainWindow::placeTargets(const QStringList &addresses)
     table->setUpdatesEnabled(false);
     table->setRowCount(rows.size());
     for (int row = 0; row < rows.size(); ++row) {
-        const TargetRow &now = rows.at(row);
+        const TargetTable::RowTexts &now = rows.at(row).texts;
         const bool existed = row < oldCount;
-        if (!existed || before.at(row).address != now.address)
-            table->setItem(row, TargetTable::Address, new QTableWidgetItem(now.address));
-        if (!existed || before.at(row).latency != now.latency)
-            table->setItem(row, TargetTable::Latency, new QTableWidgetItem(now.latency));
+        if (!existed || before.at(row).texts.address != now.address)
+            TargetTable::setAddressText(table, row, now.address);
+        if (!existed || before.at(row).texts.latency != now.latency)
+            TargetTable::setLatencyText(table, row, now.latency);
     }
     writeSelection(table, rows, currentRow, selection.currentColumn);
     table->setUpdatesEnabled(updates);
@@ -155,9 +153,7 @@ void MainWindow::on_addAllTargetButton_clicked()
     const int index = ui->interfaceComboBox->currentIndex();
     if (index < 0)
         return;
-    const QVariant data = ui->interfaceComboBox->itemData(index, Qt::UserRole);
-    const QNetworkInterface networkInterface =
-        data.canConvert<QNetworkInterface>() ? data.value<QNetworkInterface>() : QNetworkInterface();
+    const QNetworkInterface networkInterface = InterfaceList::at(ui->interfaceComboBox, index);
 
     const QString local = ui->ipAddressComboBox->currentText();
     const QStringList parts = local.split(QLatin1Char('.'), Qt::KeepEmptyParts);

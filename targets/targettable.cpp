@@ -39,6 +39,27 @@ QStringList addresses(const QTableWidget *table)
     return listed;
 }
 
+void setAddressText(QTableWidget *table, int row, const QString &address)
+{
+    table->setItem(row, Address, new QTableWidgetItem(address));
+}
+
+void setLatencyText(QTableWidget *table, int row, const QString &latency)
+{
+    table->setItem(row, Latency, new QTableWidgetItem(latency));
+}
+
+RowTexts rowTexts(const QTableWidget *table, int row)
+{
+    return { cellText(table, row, Address), cellText(table, row, Latency) };
+}
+
+void setRowTexts(QTableWidget *table, int row, const RowTexts &texts)
+{
+    setAddressText(table, row, texts.address);
+    setLatencyText(table, row, texts.latency);
+}
+
 } // namespace TargetTable
 
 using namespace TargetTable;
@@ -102,14 +123,9 @@ void MainWindow::onRowButtonClicked(int column)
 namespace {
 void swapRows(QTableWidget *table, int row, int other)
 {
-    const QString address = cellText(table, row, Address);
-    const QString latency = cellText(table, row, Latency);
-    const QString otherAddress = cellText(table, other, Address);
-    const QString otherLatency = cellText(table, other, Latency);
-    table->setItem(row, Address, new QTableWidgetItem(otherAddress));
-    table->setItem(row, Latency, new QTableWidgetItem(otherLatency));
-    table->setItem(other, Address, new QTableWidgetItem(address));
-    table->setItem(other, Latency, new QTableWidgetItem(latency));
+    const RowTexts texts = rowTexts(table, row);
+    setRowTexts(table, row, rowTexts(table, other));
+    setRowTexts(table, other, texts);
 }
 } // namespace
 
@@ -136,14 +152,12 @@ void MainWindow::onPinToTopClicked(int row)
     QTableWidget *table = ui->pingResultArea;
     if (row < 1 || row >= table->rowCount())
         return;
-    const QString address = cellText(table, row, Address);
-    const QString latency = cellText(table, row, Latency);
+    const RowTexts texts = rowTexts(table, row);
     table->removeRow(row);
     table->insertRow(0);
-    table->setItem(0, Address, new QTableWidgetItem(address));
-    table->setItem(0, Latency, new QTableWidgetItem(latency));
+    setRowTexts(table, 0, texts);
     updateTableButtons();
-    qDebug() << "Pinned IP" << address << "to top";
+    qDebug() << "Pinned IP" << texts.address << "to top";
 }
 
 void MainWindow::on_deleteAllTargetButton_clicked()
@@ -153,5 +167,5 @@ void MainWindow::on_deleteAllTargetButton_clicked()
 
 void MainWindow::onAddressEdited(int row)
 {
-    ui->pingResultArea->setItem(row, TargetTable::Latency, new QTableWidgetItem(QStringLiteral("N/A")));
+    setLatencyText(ui->pingResultArea, row, QStringLiteral("N/A"));
 }

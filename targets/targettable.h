@@ -32,6 +32,19 @@ int rowOf(const QTableWidget *table, const QString &address);
 // The addresses of the rows that have one, row 0 first.
 QStringList addresses(const QTableWidget *table);
 
+// New items for a row's text cells: the only ways texts enter the table.
+void setAddressText(QTableWidget *table, int row, const QString &address);
+void setLatencyText(QTableWidget *table, int row, const QString &latency);
+
+// A row's address and latency texts, as they move with the row.
+struct RowTexts
+{
+    QString address;
+    QString latency;
+};
+RowTexts rowTexts(const QTableWidget *table, int row);
+void setRowTexts(QTableWidget *table, int row, const RowTexts &texts);
+
 } // namespace TargetTable
 
 #endif // ZENTIRO_TARGETTABLE_H
