@@ -32,9 +32,8 @@ MainWindow::MainWindow(QWidget *parent)
                                       QStringLiteral("上移"), QStringLiteral("下移"),
                                       QStringLiteral("置顶"), QStringLiteral("删除")});
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int widths[TargetTable::ColumnCount] = {340, 170, 85, 85, 85, 85};
     for (int column = 0; column < TargetTable::ColumnCount; ++column)
-        table->setColumnWidth(column, widths[column]);
+        table->setColumnWidth(column, TargetTable::columnWidths[column]);
 
     // An edited address is a new target; the latency cell is the program's alone.
     auto *addressEditor = new AddressEditDelegate(table);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/heatmapview.h"
 
+#include "history/chartscale.h"
 #include "history/heatcells.h"
 #include "history/historytext.h"
 #include "history/latencycolours.h"
@@ -21,20 +22,13 @@ constexpr int topMargin = 10;
 constexpr int axisHeight = 26;
 constexpr int rightMargin = 24;
 constexpr int defaultMinutes = 10;
-constexpr int secondsPerMinute = 60;
 constexpr int labelHeight = 16;
 // Row labels stand at least this far apart, every 1, 2, 5, 10, ... rows.
 constexpr int labelSpacing = 24;
 
 int labelEvery(int rowHeight)
 {
-    const int rows = (labelSpacing + rowHeight - 1) / rowHeight;
-    for (int step = 1;; step *= 10) {
-        for (const int factor : {1, 2, 5}) {
-            if (step * factor >= rows)
-                return step * factor;
-        }
-    }
+    return ChartScale::roundStepAtLeast((labelSpacing + rowHeight - 1) / rowHeight);
 }
 
 QString cellText(int value)
@@ -240,7 +234,7 @@ void HeatMapView::drawTimeAxis(QPainter &painter) const
     const int tick = rangeMinutes <= 5 ? 1 : rangeMinutes <= 10 ? 2 : rangeMinutes <= 30 ? 5 : 10;
     painter.setPen(palette().color(QPalette::WindowText));
     for (int minutes = 0; minutes <= rangeMinutes; minutes += tick) {
-        const int x = map.right() - minutes * secondsPerMinute * cellWidth();
+        const int x = map.right() - minutes * ChartScale::secondsPerMinute * cellWidth();
         painter.drawLine(x, map.bottom() + 1, x, map.bottom() + 5);
         const QString label = minutes == 0 ? QStringLiteral("现在")
                                            : QStringLiteral("-%1 分钟").arg(minutes);

@@ -24,19 +24,28 @@ constexpr int legendBarHeight = 12;
 constexpr int legendHeight = 32;
 constexpr int swatchWidth = 14;
 constexpr int legendPadding = 12;
+// Room right of the bar for "ms" and the two swatches with their texts.
+constexpr int legendTextRoom = 260;
+constexpr int textGap = 4;
+constexpr int unitGap = 8;
+constexpr int lostSwatchAt = 50;     // right of the bar
+constexpr int noSampleSwatchAt = 130;
+constexpr int markLength = 3;
+constexpr int markLabelWidth = 40;
+constexpr int hoverLabelWidth = 260;
 
 void drawSwatch(QPainter &painter, int x, QRgb colour, const QString &text)
 {
     painter.fillRect(QRect(x, 0, swatchWidth, legendBarHeight), QColor(colour));
     painter.drawRect(QRect(x, 0, swatchWidth, legendBarHeight));
-    painter.drawText(x + swatchWidth + 4, legendBarHeight, text);
+    painter.drawText(x + swatchWidth + textGap, legendBarHeight, text);
 }
 
 // The scale with marks at 0, 1, 10, 100 and 1000 ms, then the two colours
 // that lie outside it.
 QPixmap legendPixmap(const QFont &font, const QColor &text)
 {
-    QPixmap pixmap(legendPadding + legendBarWidth + 260, legendHeight);
+    QPixmap pixmap(legendPadding + legendBarWidth + legendTextRoom, legendHeight);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setFont(font);
@@ -48,14 +57,15 @@ QPixmap legendPixmap(const QFont &font, const QColor &text)
     painter.setPen(text);
     for (const int mark : {0, 1, 10, 100, 1000}) {
         const int x = int(std::lround(LatencyColours::position(mark) * (legendBarWidth - 1)));
-        painter.drawLine(x, legendBarHeight, x, legendBarHeight + 3);
+        painter.drawLine(x, legendBarHeight, x, legendBarHeight + markLength);
         const QString label = QStringLiteral("%1").arg(mark);
-        const QRect box(x - 20, legendBarHeight + 3, 40, legendHeight - legendBarHeight - 3);
+        const QRect box(x - markLabelWidth / 2, legendBarHeight + markLength, markLabelWidth,
+                        legendHeight - legendBarHeight - markLength);
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
     }
-    painter.drawText(legendBarWidth + 8, legendBarHeight, QStringLiteral("ms"));
-    drawSwatch(painter, legendBarWidth + 50, LatencyColours::lost(), QStringLiteral("丢失"));
-    drawSwatch(painter, legendBarWidth + 130, LatencyColours::noSample(), QStringLiteral("无样本"));
+    painter.drawText(legendBarWidth + unitGap, legendBarHeight, QStringLiteral("ms"));
+    drawSwatch(painter, legendBarWidth + lostSwatchAt, LatencyColours::lost(), QStringLiteral("丢失"));
+    drawSwatch(painter, legendBarWidth + noSampleSwatchAt, LatencyColours::noSample(), QStringLiteral("无样本"));
     return pixmap;
 }
 } // namespace
@@ -77,7 +87,7 @@ HeatMapWindow::HeatMapWindow(const TargetHistories &histories, QWidget *parent)
     rangeBox->setCurrentIndex(defaultRange);
     map->setMinutes(rangeMinutes[defaultRange]);
     hoverLabel->setObjectName(QStringLiteral("hoverLabel"));
-    hoverLabel->setMinimumWidth(260);
+    hoverLabel->setMinimumWidth(hoverLabelWidth);
     scrollArea->setWidget(map);
     scrollArea->setBackgroundRole(QPalette::Window);
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/historywindow.h"
 
+#include "history/chartscale.h"
 #include "history/historycsv.h"
 #include "history/historystatistics.h"
 #include "history/historytext.h"
@@ -18,16 +19,15 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr qint64 msPerMinute = 60 * 1000;
 struct Range
 {
     const char *caption;
     qint64 spanMs;
 };
 const Range ranges[] = {
-    {"10 分钟", 10 * msPerMinute},
-    {"30 分钟", 30 * msPerMinute},
-    {"1 小时", 60 * msPerMinute},
+    {"10 分钟", 10 * ChartScale::msPerMinute},
+    {"30 分钟", 30 * ChartScale::msPerMinute},
+    {"1 小时", 60 * ChartScale::msPerMinute},
 };
 
 QString statisticsTitle(int line)
@@ -36,7 +36,7 @@ QString statisticsTitle(int line)
     case 0:
         return QStringLiteral("最近%1次").arg(HistoryStatistics::recentSamples);
     case 1:
-        return QStringLiteral("最近%1分钟").arg(HistoryStatistics::recentPeriodMs / msPerMinute);
+        return QStringLiteral("最近%1分钟").arg(HistoryStatistics::recentPeriodMs / ChartScale::msPerMinute);
     default:
         return QStringLiteral("自开始");
     }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/latencychart.h"
 
+#include "history/chartscale.h"
 #include "history/historystatistics.h"
 #include "history/samplehistory.h"
 
@@ -14,25 +15,9 @@ constexpr int rightMargin = 24;
 constexpr int topMargin = 22;
 constexpr int bottomMargin = 24;
 constexpr int mostGridLines = 4;
-constexpr qint64 msPerMinute = 60 * 1000;
 const QColor replyColour(0x1f, 0x4e, 0x9c);
 const QColor lossColour(0xd6, 0x1f, 0x26);
 const QColor gridColour(0xdd, 0xdd, 0xdd);
-
-// The smallest 1, 2 or 5 times a power of ten that is at least value.
-int niceCeiling(int value)
-{
-    int step = 1;
-    while (true) {
-        for (const int factor : {1, 2, 5}) {
-            if (step * factor >= value)
-                return step * factor;
-        }
-        if (step > 100000000)
-            return value;
-        step *= 10;
-    }
-}
 
 // Whole milliseconds from 0 up in a few round steps, past the slowest reply.
 struct LatencyAxis
@@ -44,7 +29,7 @@ struct LatencyAxis
 
 LatencyAxis latencyAxis(int slowest)
 {
-    const int step = niceCeiling(qMax(1, (slowest + mostGridLines - 1) / mostGridLines));
+    const int step = ChartScale::roundStepAtLeast(qMax(1, (slowest + mostGridLines - 1) / mostGridLines));
     return {step, qMax(1, (slowest + step - 1) / step)};
 }
 
@@ -73,7 +58,7 @@ void LatencyChart::setHistory(const SampleHistory *shown, qint64 now)
 
 void LatencyChart::setSpan(qint64 span)
 {
-    spanMs = qMax<qint64>(span, msPerMinute);
+    spanMs = qMax<qint64>(span, ChartScale::msPerMinute);
     update();
 }
 
@@ -165,11 +150,11 @@ void LatencyChart::drawGrid(QPainter &painter, const QRect &plot, int stepMs, in
 
 void LatencyChart::drawTimeAxis(QPainter &painter, const QRect &plot) const
 {
-    const qint64 spanMinutes = spanMs / msPerMinute;
+    const qint64 spanMinutes = spanMs / ChartScale::msPerMinute;
     const qint64 tick = spanMinutes <= 10 ? 2 : spanMinutes <= 30 ? 5 : 10;
     painter.setPen(palette().color(QPalette::Text));
     for (qint64 minutes = 0; minutes <= spanMinutes; minutes += tick) {
-        const int x = plot.right() - int(double(minutes * msPerMinute) / spanMs * plot.width());
+        const int x = plot.right() - int(double(minutes * ChartScale::msPerMinute) / spanMs * plot.width());
         painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
         const QString label = minutes == 0 ? QStringLiteral("现在")
                                            : QStringLiteral("-%1 分钟").arg(minutes);
@@ -215,19 +200,28 @@ void LatencyChart::drawSamples(QPainter &painter, const QRect &plot, int begin, 
 
 void LatencyChart::drawLegend(QPainter &painter, const QRect &plot) const
 {
+    // A line sample, its text, a gap, a loss mark and its text.
+    constexpr int sampleLength = 18;
+    constexpr int sampleGap = 6;
+    constexpr int itemGap = 14;
+    constexpr int markOffset = 4;
+    constexpr int markHalfHeight = 7;
+    constexpr int markGap = 8;
+    constexpr int rightRoom = 20;
     const QFontMetrics metrics(font());
     const QString replies = QStringLiteral("延迟");
     const QString lost = QStringLiteral("丢失");
-    int x = plot.right() - metrics.horizontalAdvance(replies) - metrics.horizontalAdvance(lost) - 70;
+    int x = plot.right() - metrics.horizontalAdvance(replies) - metrics.horizontalAdvance(lost)
+        - (sampleLength + sampleGap + itemGap + markOffset + markGap + rightRoom);
     const int y = topMargin / 2;
     painter.setPen(QPen(replyColour, 2));
-    painter.drawLine(x, y, x + 18, y);
+    painter.drawLine(x, y, x + sampleLength, y);
     painter.setPen(palette().color(QPalette::Text));
-    x += 24;
+    x += sampleLength + sampleGap;
     painter.drawText(x, y + metrics.ascent() / 2, replies);
-    x += metrics.horizontalAdvance(replies) + 14;
+    x += metrics.horizontalAdvance(replies) + itemGap;
     painter.setPen(QPen(lossColour, 2));
-    painter.drawLine(x + 4, y - 7, x + 4, y + 7);
+    painter.drawLine(x + markOffset, y - markHalfHeight, x + markOffset, y + markHalfHeight);
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(x + 12, y + metrics.ascent() / 2, lost);
+    painter.drawText(x + markOffset + markGap, y + metrics.ascent() / 2, lost);
 }

@@ -17,6 +17,9 @@
 
 namespace {
 
+// Host numbers 1 to 255 of a /24: .0 is never built, .255 is.
+constexpr int hostsPerSubnet = 255;
+
 struct TargetRow
 {
     TargetTable::RowTexts texts;
@@ -181,8 +184,8 @@ void MainWindow::on_addAllTargetButton_clicked()
     }
 
     QStringList hosts;
-    hosts.reserve(255);
-    for (int host = 1; host <= 255; ++host)
+    hosts.reserve(hostsPerSubnet);
+    for (int host = 1; host <= hostsPerSubnet; ++host)
         hosts.append(QStringLiteral("%1.%2.%3.%4")
                          .arg(parts.at(0), parts.at(1), parts.at(2), QString::number(host)));
     // The buttons are built once, for the final order.

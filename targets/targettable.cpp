@@ -73,7 +73,7 @@ void MainWindow::updateTableButtons()
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = MoveUp; column <= Delete; ++column) {
             auto *button = new QPushButton(QString::fromUtf8(captions[column - MoveUp]), this);
-            button->setMaximumSize(85, 60);
+            button->setMaximumSize(buttonColumnWidth, buttonMaximumHeight);
             connect(button, &QPushButton::clicked, this,
                     [this, column] { onRowButtonClicked(column); });
             // The replaced button is deleted later, so a click handler may

@@ -21,6 +21,12 @@ enum Column : int {
     ColumnCount
 };
 
+// A row button is exactly as wide as its column.
+constexpr int buttonColumnWidth = 85;
+constexpr int buttonMaximumHeight = 60;
+constexpr int columnWidths[ColumnCount] = { 340, 170, buttonColumnWidth, buttonColumnWidth,
+                                            buttonColumnWidth, buttonColumnWidth };
+
 // The text of a cell, or missing where the cell holds no item.
 QString cellText(const QTableWidget *table, int row, int column,
                  const QString &missing = QString());
