@@ -27,32 +27,42 @@ public:
     ~MainWindow() override;
 
 private slots:
-    void onInterfaceChanged(int index);
-    void onIpAddressChanged(int index);
-    void on_addTargetButton_clicked();
-    void onMoveUpClicked(int row);
-    void onMoveDownClicked(int row);
-    void on_addAllTargetButton_clicked();
-    void on_deleteAllTargetButton_clicked();
-    void on_startPingButton_clicked();
-    void onPingResult(QString ip, int latency);
-    void onDelayModeChanged();
-    void onPinToTopClicked(int row);
-    void onDeleteClicked(int row);
-    void updateTableButtons();
-    void on_checkBox_stateChanged(int arg1);
+    // In the meta-object's order; each defined in the file named beside it.
+    void onInterfaceChanged(int index);            // network/interfaceselection.cpp
+    void onIpAddressChanged(int index);            // network/interfaceselection.cpp
+    void on_addTargetButton_clicked();             // targets/addtargets.cpp
+    void onMoveUpClicked(int row);                 // targets/targettable.cpp
+    void onMoveDownClicked(int row);               // targets/targettable.cpp
+    void on_addAllTargetButton_clicked();          // targets/addtargets.cpp
+    void on_deleteAllTargetButton_clicked();       // targets/targettable.cpp
+    void on_startPingButton_clicked();             // probe/probecontrol.cpp
+    void onPingResult(QString ip, int latency);    // probe/latencydisplay.cpp
+    void onDelayModeChanged();                     // probe/latencydisplay.cpp
+    void onPinToTopClicked(int row);               // targets/targettable.cpp
+    void onDeleteClicked(int row);                 // targets/deletetarget.cpp
+    void updateTableButtons();                     // targets/targettable.cpp
+    void on_checkBox_stateChanged(int arg1);       // app/mainwindow.cpp
 
 private:
+    // network/interfaceselection.cpp
     void loadNetworkInterfaces();
-    void removeInactiveBuffers();
-    void disposeWorker(PingWorker *worker);
-    void disposeWorkers(const QList<PingWorker *> &disposed);
+
+    // targets/targettable.cpp
     // Calls the slot of a row button's column for the row the button stands in.
     void onRowButtonClicked(int column);
-    // Adds or promotes addresses in the table; true if a row was appended or moved.
-    bool placeTargets(const QStringList &addresses);
     // A row whose address the user edited shows no latency until it is probed.
     void onAddressEdited(int row);
+
+    // targets/addtargets.cpp
+    // Adds or promotes addresses in the table; true if a row was appended or moved.
+    bool placeTargets(const QStringList &addresses);
+
+    // probe/latencydisplay.cpp
+    void removeInactiveBuffers();
+
+    // probe/probecontrol.cpp
+    void disposeWorker(PingWorker *worker);
+    void disposeWorkers(const QList<PingWorker *> &disposed);
     // Starting probing, row by row; a row whose worker can't start shows
     // "Timeout" at once.
     void startWorkers();

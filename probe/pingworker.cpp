@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "probe/pingworker.h"
 
-#include <QByteArray>
 #include <QDebug>
 #include <QThread>
 #include <QTimer>

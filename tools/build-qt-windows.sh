@@ -18,9 +18,11 @@ prefix="$cache/qt5-win64"
 stamp="$prefix/.zentiro-complete"
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# Only the modules the program and its tests link, and only the plugins the
-# zip ships and the tests load (windows, offscreen, the Vista style), so a
-# cold cache builds in about half an hour. Debian's own host tools of the
+# Only the modules the program and its tests link, only the plugins the zip
+# ships and the tests load (windows, offscreen, the Vista style), and none of
+# the widgets and formats it never shows (graphics view, calendars, font and
+# colour dialogs, undo, PDF, ODF, movies), so a cold cache builds in about
+# half the time. Debian's own host tools of the
 # same version (qmake, moc, rcc, uic) stand in for Qt's bootstrapped ones.
 # Debian's source leaves out the bundled wintab.h, so no tablet events
 # either. The stamp holds these options: a change rebuilds.
@@ -31,8 +33,15 @@ options="-release -shared -opensource -confirm-license
     -qt-zlib -qt-libpng -qt-pcre -qt-harfbuzz -qt-freetype
     -no-libjpeg -no-gif -no-ico -no-direct2d
     -no-sql-sqlite -no-sql-odbc -no-feature-tabletevent
-    -no-feature-bearermanagement
-    -no-feature-sql -no-feature-xml -no-feature-concurrent -no-feature-printer"
+    -no-feature-bearermanagement -no-feature-tuiotouch
+    -no-feature-sql -no-feature-xml -no-feature-concurrent -no-feature-printer
+    -no-feature-pdf -no-feature-movie -no-feature-textodfwriter
+    -no-feature-graphicsview -no-feature-calendarwidget -no-feature-datetimeedit
+    -no-feature-colordialog -no-feature-fontdialog -no-feature-fontcombobox
+    -no-feature-mdiarea -no-feature-wizard -no-feature-undocommand
+    -no-feature-keysequenceedit -no-feature-dial -no-feature-lcdnumber
+    -no-feature-splashscreen -no-feature-toolbox -no-feature-columnview
+    -no-feature-datawidgetmapper -no-feature-syntaxhighlighter -no-feature-errormessage"
 options=$(echo $options)
 
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$options" ]; then
