@@ -2,6 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Zentiro for Windows, cross-built on Debian 12 and run under Wine.
 #
+#   sh tools/windows.sh prepare      only the packages (Wine, zip) the other
+#                                    commands need
 #   sh tools/windows.sh build        Qt for Windows (built once into a cache,
 #                                    40-70 minutes), then zentiro.exe and the
 #                                    Windows tests into build-win/
@@ -42,6 +44,11 @@ wine_packages() {
 
 command=${1:-}
 case "$command" in
+prepare)
+    # What needs apt, so that it can run before Qt for Windows is ready.
+    wine_packages
+    sh tools/setup.sh packages zip unzip
+    ;;
 build)
     cross_build
     ;;
@@ -70,7 +77,7 @@ screenshot)
     echo "wrote docs/screenshot-windows.png"
     ;;
 *)
-    echo "usage: sh tools/windows.sh build|test|package|screenshot" >&2
+    echo "usage: sh tools/windows.sh prepare|build|test|package|screenshot" >&2
     exit 2
     ;;
 esac
