@@ -20,30 +20,27 @@
 #include "support/messagecapture.h"
 #include "support/netns.h"
 #include "support/pingworkertestaccess.h"
+#include "support/probercontract.h"
 #include "support/workerthread.h"
 
 using Behaviour = EchoResponder::Behaviour;
 Q_DECLARE_METATYPE(EchoResponder::Behaviour)
 
 namespace {
-const QString target = QStringLiteral("127.1.2.10");
-
-quint16 littleEndian16(const QByteArray &message, int offset)
-{
-    return quint16(quint8(message[offset]) | (quint8(message[offset + 1]) << 8));
-}
-
+const QString target = ProberContract::promptAddress();
 } // namespace
 
-class TestPingWorker : public QObject
+class TestPingWorker : public ProberContract
 {
     Q_OBJECT
+
+protected:
+    std::optional<QList<QByteArray>> requestsSeen(const QString &address) const override;
 
 private slots:
     void init();
     void cleanup();
     void requestAsReceived();
-    void sequenceWraps();
     void latency_data();
     void latency();
     void silentTarget();
@@ -53,22 +50,31 @@ private slots:
     void ignoredDatagrams();
     void destination_data();
     void destination();
-    void manyWorkers();
     void stopBeforeTick();
-    void stopDuringWait();
     void kernelNotesArrival();
     void interruptEndsWait();
     void stackHeadroom();
 
 private:
     std::unique_ptr<EchoResponder> responder;
-    std::unique_ptr<MessageCapture> capture;
 };
+
+std::optional<QList<QByteArray>> TestPingWorker::requestsSeen(const QString &address) const
+{
+    return responder->requests(address);
+}
 
 void TestPingWorker::init()
 {
     ZENTIRO_REQUIRE_NETNS();
     responder = std::make_unique<EchoResponder>();
+    // As the responders of the other prober suites answer by default.
+    Behaviour quick;
+    quick.delayMs = 3;
+    responder->setDefaultBehaviour(quick);
+    Behaviour silent;
+    silent.reply = false;
+    responder->setBehaviour(ProberContract::silentAddress(), silent);
     QVERIFY2(responder->start(), qPrintable(responder->errorString()));
     capture = std::make_unique<MessageCapture>();
 }
@@ -96,28 +102,13 @@ void TestPingWorker::requestAsReceived()
         QCOMPARE(int(quint8(request[0])), 8);
         QCOMPARE(int(quint8(request[1])), 0);
         QCOMPARE(icmp::checksum(request.constData(), request.size()), quint16(0));
-        QCOMPARE(littleEndian16(request, 4), identifier);
-        QCOMPARE(littleEndian16(request, 6), quint16(i + 1));
+        QCOMPARE(IcmpDatagrams::identifier(request), identifier);
+        QCOMPARE(IcmpDatagrams::sequence(request), quint16(i + 1));
         QCOMPARE(request.mid(8), QByteArray(24, '\0'));
     }
     QCOMPARE(latencies(run.results).size(), requests.size());
     QVERIFY(!latencies(run.results).contains(-1));
     QCOMPARE(capture->lines(), QStringList());
-}
-
-void TestPingWorker::sequenceWraps()
-{
-    // 65535 probes are out of reach; set the counter and probe by hand.
-    PingWorker worker(target);
-    QSignalSpy results(&worker, &PingWorker::resultReady);
-    PingWorkerTestAccess::probeFrom(worker, 65534, 3);
-
-    QCOMPARE(results.size(), 3);
-    QList<quint16> sequences;
-    for (const QByteArray &request : responder->requests(target))
-        sequences.append(littleEndian16(request, 6));
-    QCOMPARE(sequences, (QList<quint16> { 65534, 65535, 0 }));
-    QVERIFY(!latencies(results).contains(-1));
 }
 
 void TestPingWorker::latency_data()
@@ -319,20 +310,6 @@ void TestPingWorker::destination()
     }
 }
 
-void TestPingWorker::manyWorkers()
-{
-    Behaviour quick;
-    quick.delayMs = 3;
-    responder->setDefaultBehaviour(quick);
-
-    WorkerThreads runs(testSubnetHosts(10, 64));
-    QVERIFY(runs.runFor(3500));
-
-    QCOMPARE(runs.shortOfReplies(3), QStringList());
-    QCOMPARE(responder->totalRequestCount(), runs.resultCount());
-    QCOMPARE(capture->lines(), QStringList());
-}
-
 void TestPingWorker::stopBeforeTick()
 {
     WorkerThread run(new PingWorker(target));
@@ -345,21 +322,6 @@ void TestPingWorker::stopBeforeTick()
     QCOMPARE(run.results.size(), 1);
     QVERIFY(run.dispose());
     QCOMPARE(run.results.size(), 1);
-}
-
-void TestPingWorker::stopDuringWait()
-{
-    Behaviour silent;
-    silent.reply = false;
-    responder->setBehaviour(target, silent);
-
-    WorkerThread run(new PingWorker(target));
-    run.start();
-    QTRY_COMPARE_WITH_TIMEOUT(responder->requestCount(target), 1, 10000);
-    // Well inside the 2000 ms the probe would wait otherwise.
-    QVERIFY(run.dispose(1000));
-    QCOMPARE(run.results.size(), 0);
-    QCOMPARE(capture->lines(), QStringList());
 }
 
 void TestPingWorker::kernelNotesArrival()
