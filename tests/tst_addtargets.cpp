@@ -10,16 +10,11 @@
 
 #include <QtTest>
 
-#include <memory>
-
-class TestAddTargets : public QObject
+class TestAddTargets : public WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void addOne_data();
     void addOne();
     void addListed_data();
@@ -33,19 +28,7 @@ private slots:
 private:
     void clickAddAll();
     int viewportButtons();
-
-    std::unique_ptr<MainWindow> window;
 };
-
-void TestAddTargets::init()
-{
-    QVERIFY(WindowFixture::openShown(window));
-}
-
-void TestAddTargets::cleanup()
-{
-    WindowFixture::close(window);
-}
 
 void TestAddTargets::clickAddAll()
 {

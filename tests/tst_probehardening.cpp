@@ -8,7 +8,6 @@
 #include "support/echoresponder.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
-#include "support/interfacechoice.h"
 #include "support/netns.h"
 #include "support/processresources.h"
 #include "support/targetrows.h"
@@ -20,7 +19,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -34,11 +32,6 @@ const char childVariable[] = "ZENTIRO_HARDENING_CHILD";
 const QString broadcast = QStringLiteral("127.1.2.255");
 constexpr int addressColumn = TargetTable::Address;
 constexpr int latencyColumn = TargetTable::Latency;
-
-bool isLatency(const QString &text)
-{
-    return QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();
-}
 
 rlim_t openFileLimit(rlim_t rlimit::*which)
 {
@@ -60,7 +53,7 @@ bool everyOtherThreadFails(QThread *thread)
 
 } // namespace
 
-class TestProbeHardening : public QObject
+class TestProbeHardening : public WindowFixture
 {
     Q_OBJECT
 
@@ -77,8 +70,7 @@ private slots:
 
 private:
     bool isChild() const { return qEnvironmentVariableIsSet(childVariable); }
-    void addWholeLoopbackSubnet();
-    void clickStart();
+    void clickStart() { TargetRows::clickStart(*window); }
     QStringList column(int column) const { return TargetRows::column(*window, column); }
     // Rows whose cell shows a latency, after waiting for every row but the
     // excluded ones to show one.
@@ -86,7 +78,6 @@ private:
 
     std::unique_ptr<EchoResponder> responder;
     std::unique_ptr<MessageCapture> capture;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestProbeHardening::initTestCase()
@@ -100,40 +91,19 @@ void TestProbeHardening::init()
     responder = std::make_unique<EchoResponder>();
     QVERIFY2(responder->start(), qPrintable(responder->errorString()));
     capture = std::make_unique<MessageCapture>();
-    QVERIFY(WindowFixture::openShown(window));
+    openWindow();
 }
 
 void TestProbeHardening::cleanup()
 {
-    WindowFixture::close(window);
+    closeWindow();
     capture.reset();
     responder.reset();
 }
 
-void TestProbeHardening::addWholeLoopbackSubnet()
-{
-    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
-    QTest::mouseClick(MainWindowTestAccess::form(*window)->addAllTargetButton, Qt::LeftButton);
-    QCOMPARE(TargetRows::table(*window)->rowCount(), 255);
-}
-
-void TestProbeHardening::clickStart()
-{
-    QTest::mouseClick(MainWindowTestAccess::form(*window)->startPingButton, Qt::LeftButton);
-}
-
 bool TestProbeHardening::waitForLatencies(const QStringList &excluded, int timeoutMs) const
 {
-    auto done = [&] {
-        const QStringList addresses = column(addressColumn);
-        const QStringList latencies = column(latencyColumn);
-        for (int row = 0; row < addresses.size(); ++row) {
-            if (!excluded.contains(addresses.at(row)) && !isLatency(latencies.at(row)))
-                return false;
-        }
-        return true;
-    };
-    return QTest::qWaitFor(done, timeoutMs);
+    return QTest::qWaitFor([&] { return TargetRows::showLatencies(*window, excluded); }, timeoutMs);
 }
 
 void TestProbeHardening::fewDescriptorsAndLittleAddressSpace()
@@ -168,7 +138,7 @@ void TestProbeHardening::fewDescriptorsAndLittleAddressSpaceChild()
     ProcessLimits::raiseOpenFileLimit();
     QCOMPARE(openFileLimit(&rlimit::rlim_cur), rlim_t(192));
 
-    addWholeLoopbackSubnet();
+    QVERIFY(TargetRows::addTestSubnet(*window));
     const int baseThreads = ProcessResources::threadCount();
     clickStart();
     const QStringList failed = capture->linesStartingWith(QStringLiteral("Thread creation failed for"));

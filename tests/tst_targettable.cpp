@@ -8,18 +8,13 @@
 
 #include <QtTest>
 
-#include <memory>
-
 using namespace TargetTable;
 
-class TestTargetTable : public QObject
+class TestTargetTable : public WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void rowLayout();
     void rowButton_data();
     void rowButton();
@@ -34,19 +29,7 @@ private:
     void fill(const QStringList &addresses);
     QList<QPushButton *> rowButtons();
     void verifyButtons();
-
-    std::unique_ptr<MainWindow> window;
 };
-
-void TestTargetTable::init()
-{
-    QVERIFY(WindowFixture::openShown(window));
-}
-
-void TestTargetTable::cleanup()
-{
-    WindowFixture::close(window);
-}
 
 void TestTargetTable::fill(const QStringList &addresses)
 {
