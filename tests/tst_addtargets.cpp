@@ -129,7 +129,6 @@ void TestAddTargets::addListed()
 void TestAddTargets::addAll()
 {
     ZENTIRO_REQUIRE_NETNS();
-    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
     QStringList ascending;
     QStringList notAvailable;
     for (int host = 1; host <= 255; ++host) {
@@ -138,7 +137,7 @@ void TestAddTargets::addAll()
     }
 
     MessageCapture capture;
-    clickAddAll();
+    QVERIFY(TargetRows::addTestSubnet(*window));
 
     QCOMPARE(TargetRows::column(*window, TargetTable::Address), ascending);
     QCOMPARE(TargetRows::column(*window, TargetTable::Latency), notAvailable);

@@ -56,6 +56,10 @@ private slots:
     void stackHeadroom();
 
 private:
+    // Opens a socket restricted to the target and sends one echo request
+    // there, noting the system's counter just before.
+    void sendRequest(std::unique_ptr<icmp::Socket> &socket, std::int64_t &sent);
+
     std::unique_ptr<EchoResponder> responder;
 };
 
@@ -324,29 +328,38 @@ void TestPingWorker::stopBeforeTick()
     QCOMPARE(run.results.size(), 1);
 }
 
+void TestPingWorker::sendRequest(std::unique_ptr<icmp::Socket> &socket, std::int64_t &sent)
+{
+    icmp::Platform &platform = icmp::Platform::system();
+    int error = 0;
+    socket = platform.openSocket(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    const std::uint32_t destination = IcmpDatagrams::address(target);
+    const icmp::EchoRequestId id { 0x4321, 1 };
+    QVERIFY(socket->restrictTo(destination, id.identifier));
+
+    unsigned char request[32];
+    icmp::writeEchoRequest(request, sizeof request, id);
+    sent = platform.counter();
+    QVERIFY(socket->send(request, sizeof request, destination));
+}
+
 void TestPingWorker::kernelNotesArrival()
 {
     // The system's own arrival time lies between the send and the receive.
     Behaviour later;
     later.delayMs = 20;
     responder->setBehaviour(target, later);
-    icmp::Platform &platform = icmp::Platform::system();
-    int error = 0;
-    const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
-    QVERIFY2(socket, qPrintable(QString::number(error)));
-    const std::uint32_t destination = IcmpDatagrams::address(QStringLiteral("127.1.2.10"));
-    const icmp::EchoRequestId id { 0x4321, 1 };
-    QVERIFY(socket->restrictTo(destination, id.identifier));
-
-    unsigned char request[32];
-    icmp::writeEchoRequest(request, sizeof request, id);
-    const std::int64_t sent = platform.counter();
-    QVERIFY(socket->send(request, sizeof request, destination));
+    std::unique_ptr<icmp::Socket> socket;
+    std::int64_t sent = 0;
+    sendRequest(socket, sent);
+    if (QTest::currentTestFailed())
+        return;
     // The reply arrives after 20 ms and waits to be read.
     QTest::qSleep(100);
     unsigned char buffer[1024];
     const icmp::Socket::Received reply = socket->receive(buffer, sizeof buffer, 5000);
-    const std::int64_t received = platform.counter();
+    const std::int64_t received = icmp::Platform::system().counter();
     QCOMPARE(reply.status, icmp::Socket::Received::Status::Datagram);
 
     const std::int64_t arrival = reply.arrival;
@@ -360,15 +373,11 @@ void TestPingWorker::interruptEndsWait()
     Behaviour silent;
     silent.reply = false;
     responder->setBehaviour(target, silent);
-    int error = 0;
-    const std::unique_ptr<icmp::Socket> socket = icmp::Platform::system().openSocket(&error);
-    QVERIFY2(socket, qPrintable(QString::number(error)));
-    const std::uint32_t destination = IcmpDatagrams::address(QStringLiteral("127.1.2.10"));
-    const icmp::EchoRequestId id { 0x4321, 1 };
-    QVERIFY(socket->restrictTo(destination, id.identifier));
-    unsigned char request[32];
-    icmp::writeEchoRequest(request, sizeof request, id);
-    QVERIFY(socket->send(request, sizeof request, destination));
+    std::unique_ptr<icmp::Socket> socket;
+    std::int64_t sent = 0;
+    sendRequest(socket, sent);
+    if (QTest::currentTestFailed())
+        return;
 
     std::thread stopper([&socket] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "probe/pingworker.h"
-#include "support/messagecapture.h"
 #include "support/netns.h"
 #include "support/probercontract.h"
 #include "support/workerthread.h"
@@ -24,8 +23,6 @@ class TestPingWorkerDatagram : public ProberContract
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void probe_data();
     void probe();
 };
@@ -35,16 +32,6 @@ void TestPingWorkerDatagram::initTestCase()
     ZENTIRO_REQUIRE_NETNS();
     QCOMPARE(TestNetwork::icmpSocketError(SOCK_RAW), EPERM);
     QCOMPARE(TestNetwork::icmpSocketError(SOCK_DGRAM), 0);
-}
-
-void TestPingWorkerDatagram::init()
-{
-    capture = std::make_unique<MessageCapture>();
-}
-
-void TestPingWorkerDatagram::cleanup()
-{
-    capture.reset();
 }
 
 void TestPingWorkerDatagram::probe_data()

@@ -51,7 +51,6 @@ protected:
 
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
     void probe_data();
     void probe();
@@ -68,11 +67,6 @@ private:
 void TestPingWorkerWin::initTestCase()
 {
     ZENTIRO_REQUIRE_NETNS();
-}
-
-void TestPingWorkerWin::init()
-{
-    capture = std::make_unique<MessageCapture>();
 }
 
 void TestPingWorkerWin::cleanup()

@@ -24,6 +24,16 @@ std::optional<QList<QByteArray>> ProberContract::requestsSeen(const QString &) c
     return std::nullopt;
 }
 
+void ProberContract::init()
+{
+    capture = std::make_unique<MessageCapture>();
+}
+
+void ProberContract::cleanup()
+{
+    capture.reset();
+}
+
 void ProberContract::addLayerRows()
 {
     QTest::addColumn<icmp::Platform *>("platform");

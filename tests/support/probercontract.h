@@ -41,10 +41,13 @@ protected:
     // has received; std::nullopt where the responder runs apart.
     virtual std::optional<QList<QByteArray>> requestsSeen(const QString &address) const;
 
-    // The debug lines of a test function: the suite's init() makes it.
+    // The debug lines of a test function, made by init(): a suite with an
+    // init() or cleanup() of its own makes or drops it there.
     std::unique_ptr<MessageCapture> capture;
 
 private slots:
+    void init();
+    void cleanup();
     void sequenceWraps_data();
     void sequenceWraps();
     void manyWorkers_data();
