@@ -8,9 +8,9 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/probingwindowfixture.h"
 #include "support/processresources.h"
 #include "support/targetrows.h"
-#include "support/windowfixture.h"
 #include "targets/targettable.h"
 
 #include <QApplication>
@@ -127,7 +127,7 @@ QString averageOfLastFive(const QList<int> &samples)
 
 } // namespace
 
-class TestProbeControl : public WindowFixture
+class TestProbeControl : public ProbingWindowFixture
 {
     Q_OBJECT
 
@@ -137,9 +137,7 @@ public:
     Q_ENUM(LateResult)
 
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
 
     void startWithEmptyTable();
     void liveResults_data();
@@ -168,36 +166,15 @@ private:
     QStringList bufferLines(const QString &address) const;
     int workerCount() const { return MainWindowTestAccess::workers(*window).size(); }
 
-    std::unique_ptr<EchoResponder> responder;
-    std::unique_ptr<MessageCapture> capture;
     int baseThreads = 0;
     int baseFds = 0;
 };
 
-void TestProbeControl::initTestCase()
-{
-    // Row buttons are found by their place in the table, so lay it out for real.
-    QApplication::setQuitOnLastWindowClosed(false);
-}
-
 void TestProbeControl::init()
 {
-    ZENTIRO_REQUIRE_NETNS();
-    responder = std::make_unique<EchoResponder>();
-    responder->setDefaultBehaviour(replyAfter(0));
-    QVERIFY2(responder->start(), qPrintable(responder->errorString()));
-    capture = std::make_unique<MessageCapture>();
-    openWindow();
+    openProbingWindow();
     baseThreads = threadCount();
     baseFds = openFileCount();
-}
-
-void TestProbeControl::cleanup()
-{
-    // Threads finish inside the destructor; their deferred deletions run after.
-    closeWindow();
-    capture.reset();
-    responder.reset();
 }
 
 void TestProbeControl::clickStart()

@@ -9,9 +9,9 @@
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/probingwindowfixture.h"
 #include "support/processresources.h"
 #include "support/targetrows.h"
-#include "support/windowfixture.h"
 #include "targets/targettable.h"
 
 #include <QApplication>
@@ -53,15 +53,11 @@ bool everyOtherThreadFails(QThread *thread)
 
 } // namespace
 
-class TestProbeHardening : public WindowFixture
+class TestProbeHardening : public ProbingWindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void fewDescriptorsAndLittleAddressSpace();
     void fewDescriptorsAndLittleAddressSpaceChild();
     void threadsThatCannotStart();
@@ -76,30 +72,7 @@ private:
     // excluded ones to show one.
     bool waitForLatencies(const QStringList &excluded, int timeoutMs = 15000) const;
 
-    std::unique_ptr<EchoResponder> responder;
-    std::unique_ptr<MessageCapture> capture;
 };
-
-void TestProbeHardening::initTestCase()
-{
-    QApplication::setQuitOnLastWindowClosed(false);
-}
-
-void TestProbeHardening::init()
-{
-    ZENTIRO_REQUIRE_NETNS();
-    responder = std::make_unique<EchoResponder>();
-    QVERIFY2(responder->start(), qPrintable(responder->errorString()));
-    capture = std::make_unique<MessageCapture>();
-    openWindow();
-}
-
-void TestProbeHardening::cleanup()
-{
-    closeWindow();
-    capture.reset();
-    responder.reset();
-}
 
 bool TestProbeHardening::waitForLatencies(const QStringList &excluded, int timeoutMs) const
 {
