@@ -24,7 +24,6 @@
 #include "syntheticresults.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
@@ -178,13 +177,8 @@ public:
 
 bool addLoopbackSubnet(MainWindow &window)
 {
-    auto *interfaces = window.findChild<QComboBox *>(QStringLiteral("interfaceComboBox"));
-    auto *addresses = window.findChild<QComboBox *>(QStringLiteral("ipAddressComboBox"));
-    interfaces->setCurrentIndex(interfaces->findText(QStringLiteral("lo")));
-    const int index = addresses->findText(QStringLiteral("127.1.2.3"));
-    if (index < 0)
+    if (!chooseTestSubnet(window, "bench_history"))
         return false;
-    addresses->setCurrentIndex(index);
     window.findChild<QPushButton *>(QStringLiteral("addAllTargetButton"))->click();
     return window.findChild<QTableWidget *>(QStringLiteral("pingResultArea"))->rowCount()
         == SyntheticResults::hosts;
@@ -367,11 +361,8 @@ int main(int argc, char *argv[])
     MainWindow window;
     window.show();
     drainEvents();
-    if (!addLoopbackSubnet(window)) {
-        std::fprintf(stderr, "bench_history: lo has no 127.1.2.3/24; run it through "
-                             "tests/support/netns-run.sh\n");
+    if (!addLoopbackSubnet(window))
         return 1;
-    }
     Bench bench(window);
     if (instructions) {
         countInstructions(bench, out);

@@ -13,7 +13,7 @@
 //
 // Prints "key value" lines, and "samples HOST LATENCY:COUNT..." per host.
 #include "app/mainwindow.h"
-#include "support/interfacechoice.h"
+#include "benchsupport.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/processresources.h"
 #include "targets/targettable.h"
@@ -48,10 +48,10 @@ long resultCount = 0;
 std::map<QString, long> otherLines; // other debug lines, by their first words
 bool counting = false;
 
-void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtDebugMsg) {
-        std::fprintf(stderr, "%s\n", qPrintable(message));
+        quietHandler(type, context, message);
         return;
     }
     if (!counting)
@@ -75,13 +75,6 @@ void messageHandler(QtMsgType type, const QMessageLogContext &, const QString &m
     // "Sendto failed for "127.1.2.255" : 13" and the like, counted by kind.
     const int quote = message.indexOf(QLatin1Char('"'));
     ++otherLines[(quote > 0 ? message.left(quote) : message).trimmed()];
-}
-
-void drainEvents()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void runEventLoopFor(int milliseconds)
@@ -133,15 +126,6 @@ bool insideNamespace()
         return false;
     }
     return true;
-}
-
-// The window on lo and 127.1.2.3, as a user would pick them.
-bool chooseLoopback(MainWindow &window)
-{
-    if (InterfaceChoice::chooseTestSubnet(window))
-        return true;
-    std::fprintf(stderr, "zentiro_bench_probing: lo has no 127.1.2.3\n");
-    return false;
 }
 
 // Only ever rows of 127.1.2.0/24: nothing else may be probed.
@@ -208,7 +192,7 @@ int probe(int targets, int seconds, bool longRun)
     MainWindowForm *form = MainWindowTestAccess::form(window);
     window.show();
     drainEvents();
-    if (!chooseLoopback(window) || !addTargets(form, targets))
+    if (!chooseTestSubnet(window, "zentiro_bench_probing") || !addTargets(form, targets))
         return 1;
     const int baseThreads = threadCount();
     const Snapshot before = snapshot();
@@ -318,7 +302,7 @@ int gui(int seconds)
     MainWindowForm *form = MainWindowTestAccess::form(*window);
     window->show();
     drainEvents();
-    if (!chooseLoopback(*window))
+    if (!chooseTestSubnet(*window, "zentiro_bench_probing"))
         return 1;
     const int baseThreads = threadCount();
 

@@ -5,7 +5,6 @@
 // It only fills the table; it sends no traffic.
 #include "app/mainwindow.h"
 #include "benchsupport.h"
-#include "support/interfacechoice.h"
 #include "targets/targettable.h"
 
 #include <QApplication>
@@ -68,11 +67,8 @@ int main(int argc, char *argv[])
     window.show();
     QApplication::setActiveWindow(&window);
     drainEvents();
-    if (!InterfaceChoice::chooseTestSubnet(window)) {
-        std::fprintf(stderr, "bench_targettable: lo has no 127.1.2.3; run it through "
-                             "tests/support/netns-run.sh\n");
+    if (!chooseTestSubnet(window, "bench_targettable"))
         return 1;
-    }
     auto *table = window.findChild<QTableWidget *>(QStringLiteral("pingResultArea"));
     auto *mode1 = window.findChild<QRadioButton *>(QStringLiteral("radioButton1Time"));
     auto *mode5 = window.findChild<QRadioButton *>(QStringLiteral("radioButton5Time"));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "benchsupport.h"
 
+#include "support/interfacechoice.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QString>
@@ -18,4 +20,13 @@ void drainEvents()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool chooseTestSubnet(MainWindow &window, const char *program)
+{
+    if (InterfaceChoice::chooseTestSubnet(window))
+        return true;
+    std::fprintf(stderr, "%s: no interface holds 127.1.2.3; run it through "
+                         "tests/support/netns-run.sh\n", program);
+    return false;
 }

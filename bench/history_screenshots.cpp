@@ -5,6 +5,7 @@
 // onPingResult; nothing is probed. Run it through tests/support/netns-run.sh
 // (see tools/history-screenshots.sh).
 #include "app/mainwindow.h"
+#include "benchsupport.h"
 #include "history/heatmapview.h"
 #include "history/heatmapwindow.h"
 #include "history/historyviews.h"
@@ -13,7 +14,6 @@
 #include "syntheticresults.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
@@ -24,22 +24,6 @@
 #include <cstdio>
 
 namespace {
-void quietHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
-bool chooseLoopback(MainWindow &window)
-{
-    auto *interfaces = window.findChild<QComboBox *>(QStringLiteral("interfaceComboBox"));
-    auto *addresses = window.findChild<QComboBox *>(QStringLiteral("ipAddressComboBox"));
-    interfaces->setCurrentIndex(interfaces->findText(QStringLiteral("lo")));
-    const int index = addresses->findText(QStringLiteral("127.1.2.3"));
-    addresses->setCurrentIndex(index);
-    return index >= 0;
-}
-
 bool save(QWidget &widget, const QString &path)
 {
     QCoreApplication::processEvents();
@@ -70,11 +54,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
-    if (!chooseLoopback(window)) {
-        std::fprintf(stderr, "history_screenshots: lo has no 127.1.2.3; run it through "
-                             "tests/support/netns-run.sh\n");
+    if (!chooseTestSubnet(window, "history_screenshots"))
         return 1;
-    }
     window.findChild<QPushButton *>(QStringLiteral("addAllTargetButton"))->click();
 
     HistoryViews *history = MainWindowTestAccess::history(window);

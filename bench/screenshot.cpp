@@ -3,8 +3,8 @@
 // delays, and saves a picture of it. Run it through tests/support/netns-run.sh
 // (see tools/screenshot.sh): it probes only 127.1.2.0/24 inside that namespace.
 #include "app/mainwindow.h"
+#include "benchsupport.h"
 #include "support/echoresponder.h"
-#include "support/interfacechoice.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -42,10 +42,8 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
-    if (!InterfaceChoice::chooseTestSubnet(window)) {
-        std::fprintf(stderr, "zentiro_screenshot: lo has no 127.1.2.3\n");
+    if (!chooseTestSubnet(window, "zentiro_screenshot"))
         return 1;
-    }
     auto *lastOctet = window.findChild<QLineEdit *>(QStringLiteral("targetIPPart4"));
     auto *add = window.findChild<QPushButton *>(QStringLiteral("addTargetButton"));
     for (int i = 0; i < 8; ++i) {

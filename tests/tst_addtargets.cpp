@@ -12,8 +12,6 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 
 using Cells = QList<QPoint>; // (row, column)
@@ -90,14 +88,11 @@ void placeRowByRow(QTableWidget *table, const QStringList &addresses)
 
 Q_DECLARE_METATYPE(Cells)
 
-class TestAddTargets : public QObject
+class TestAddTargets : public WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void addOne_data();
     void addOne();
     void addListed_data();
@@ -113,19 +108,7 @@ private slots:
 private:
     void clickAddAll();
     int viewportButtons();
-
-    std::unique_ptr<MainWindow> window;
 };
-
-void TestAddTargets::init()
-{
-    QVERIFY(WindowFixture::openShown(window));
-}
-
-void TestAddTargets::cleanup()
-{
-    WindowFixture::close(window);
-}
 
 void TestAddTargets::clickAddAll()
 {
@@ -226,7 +209,6 @@ void TestAddTargets::addListed()
 void TestAddTargets::addAll()
 {
     ZENTIRO_REQUIRE_NETNS();
-    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
     QStringList ascending;
     QStringList notAvailable;
     for (int host = 1; host <= 255; ++host) {
@@ -235,7 +217,7 @@ void TestAddTargets::addAll()
     }
 
     MessageCapture capture;
-    clickAddAll();
+    QVERIFY(TargetRows::addTestSubnet(*window));
 
     QCOMPARE(TargetRows::column(*window, TargetTable::Address), ascending);
     QCOMPARE(TargetRows::column(*window, TargetTable::Latency), notAvailable);

@@ -26,7 +26,7 @@ const QString second = QStringLiteral("10.0.0.2");
 const QString third = QStringLiteral("10.0.0.3");
 } // namespace
 
-class TestHistoryViews : public QObject
+class TestHistoryViews : public WindowFixture
 {
     Q_OBJECT
 
@@ -68,7 +68,6 @@ private:
     QString shownSent(HistoryWindow *shown) const;
     QStringList scenarioLines(bool openWindows);
 
-    std::unique_ptr<MainWindow> window;
     HistoryViews *history = nullptr;
     qint64 clockMs = march2024;
 };
@@ -88,14 +87,14 @@ void TestHistoryViews::init()
 void TestHistoryViews::cleanup()
 {
     history = nullptr;
-    WindowFixture::close(window);
+    closeWindow();
     QToolTip::hideText();
 }
 
 void TestHistoryViews::makeWindow()
 {
     clockMs = march2024;
-    QVERIFY(WindowFixture::openShown(window));
+    openWindow();
     history = MainWindowTestAccess::history(*window);
     QVERIFY(history);
     history->setClock([this] { return clockMs; });

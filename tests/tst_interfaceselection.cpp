@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class TestInterfaceSelection : public QObject
+class TestInterfaceSelection : public WindowFixture
 {
     Q_OBJECT
 
@@ -38,22 +38,18 @@ private:
     int interfaceRow(const QString &name) const;
 
     std::unique_ptr<MessageCapture> capture;
-    std::unique_ptr<MainWindow> window;
-    MainWindowForm *form = nullptr;
 };
 
 void TestInterfaceSelection::init()
 {
     ZENTIRO_REQUIRE_NETNS();
     capture = std::make_unique<MessageCapture>();
-    window = std::make_unique<MainWindow>();
-    form = MainWindowTestAccess::form(*window);
+    openWindow(Shown::No);
 }
 
 void TestInterfaceSelection::cleanup()
 {
-    form = nullptr;
-    WindowFixture::close(window);
+    closeWindow();
     capture.reset();
 }
 

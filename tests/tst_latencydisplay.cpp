@@ -7,16 +7,11 @@
 
 #include <QtTest>
 
-#include <memory>
-
-class TestLatencyDisplay : public QObject
+class TestLatencyDisplay : public WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void latestSample_data();
     void latestSample();
     void averagedSamples_data();
@@ -33,19 +28,7 @@ private slots:
 private:
     void chooseMode(const QString &radioButton);
     void result(const QString &ip, int latency);
-
-    std::unique_ptr<MainWindow> window;
 };
-
-void TestLatencyDisplay::init()
-{
-    QVERIFY(WindowFixture::openShown(window));
-}
-
-void TestLatencyDisplay::cleanup()
-{
-    WindowFixture::close(window);
-}
 
 void TestLatencyDisplay::chooseMode(const QString &radioButton)
 {

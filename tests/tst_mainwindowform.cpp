@@ -25,7 +25,7 @@ namespace {
 const QString contactPrefix = QStringLiteral("任何问题，或建议，请联系作者：");
 }
 
-class TestMainWindowForm : public QObject
+class TestMainWindowForm : public WindowFixture
 {
     Q_OBJECT
 
@@ -51,19 +51,18 @@ private slots:
 
 private:
     std::unique_ptr<MessageCapture> capture;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestMainWindowForm::init()
 {
     // Before the window, whose construction writes no line.
     capture = std::make_unique<MessageCapture>();
-    window = std::make_unique<MainWindow>();
+    openWindow(Shown::No);
 }
 
 void TestMainWindowForm::cleanup()
 {
-    WindowFixture::close(window);
+    closeWindow();
     capture.reset();
 }
 

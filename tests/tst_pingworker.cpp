@@ -20,30 +20,27 @@
 #include "support/messagecapture.h"
 #include "support/netns.h"
 #include "support/pingworkertestaccess.h"
+#include "support/probercontract.h"
 #include "support/workerthread.h"
 
 using Behaviour = EchoResponder::Behaviour;
 Q_DECLARE_METATYPE(EchoResponder::Behaviour)
 
 namespace {
-const QString target = QStringLiteral("127.1.2.10");
-
-quint16 littleEndian16(const QByteArray &message, int offset)
-{
-    return quint16(quint8(message[offset]) | (quint8(message[offset + 1]) << 8));
-}
-
+const QString target = ProberContract::promptAddress();
 } // namespace
 
-class TestPingWorker : public QObject
+class TestPingWorker : public ProberContract
 {
     Q_OBJECT
+
+protected:
+    std::optional<QList<QByteArray>> requestsSeen(const QString &address) const override;
 
 private slots:
     void init();
     void cleanup();
     void requestAsReceived();
-    void sequenceWraps();
     void latency_data();
     void latency();
     void silentTarget();
@@ -53,22 +50,35 @@ private slots:
     void ignoredDatagrams();
     void destination_data();
     void destination();
-    void manyWorkers();
     void stopBeforeTick();
-    void stopDuringWait();
     void kernelNotesArrival();
     void interruptEndsWait();
     void stackHeadroom();
 
 private:
+    // Opens a socket restricted to the target and sends one echo request
+    // there, noting the system's counter just before.
+    void sendRequest(std::unique_ptr<icmp::Socket> &socket, std::int64_t &sent);
+
     std::unique_ptr<EchoResponder> responder;
-    std::unique_ptr<MessageCapture> capture;
 };
+
+std::optional<QList<QByteArray>> TestPingWorker::requestsSeen(const QString &address) const
+{
+    return responder->requests(address);
+}
 
 void TestPingWorker::init()
 {
     ZENTIRO_REQUIRE_NETNS();
     responder = std::make_unique<EchoResponder>();
+    // As the responders of the other prober suites answer by default.
+    Behaviour quick;
+    quick.delayMs = 3;
+    responder->setDefaultBehaviour(quick);
+    Behaviour silent;
+    silent.reply = false;
+    responder->setBehaviour(ProberContract::silentAddress(), silent);
     QVERIFY2(responder->start(), qPrintable(responder->errorString()));
     capture = std::make_unique<MessageCapture>();
 }
@@ -96,28 +106,13 @@ void TestPingWorker::requestAsReceived()
         QCOMPARE(int(quint8(request[0])), 8);
         QCOMPARE(int(quint8(request[1])), 0);
         QCOMPARE(icmp::checksum(request.constData(), request.size()), quint16(0));
-        QCOMPARE(littleEndian16(request, 4), identifier);
-        QCOMPARE(littleEndian16(request, 6), quint16(i + 1));
+        QCOMPARE(IcmpDatagrams::identifier(request), identifier);
+        QCOMPARE(IcmpDatagrams::sequence(request), quint16(i + 1));
         QCOMPARE(request.mid(8), QByteArray(24, '\0'));
     }
     QCOMPARE(latencies(run.results).size(), requests.size());
     QVERIFY(!latencies(run.results).contains(-1));
     QCOMPARE(capture->lines(), QStringList());
-}
-
-void TestPingWorker::sequenceWraps()
-{
-    // 65535 probes are out of reach; set the counter and probe by hand.
-    PingWorker worker(target);
-    QSignalSpy results(&worker, &PingWorker::resultReady);
-    PingWorkerTestAccess::probeFrom(worker, 65534, 3);
-
-    QCOMPARE(results.size(), 3);
-    QList<quint16> sequences;
-    for (const QByteArray &request : responder->requests(target))
-        sequences.append(littleEndian16(request, 6));
-    QCOMPARE(sequences, (QList<quint16> { 65534, 65535, 0 }));
-    QVERIFY(!latencies(results).contains(-1));
 }
 
 void TestPingWorker::latency_data()
@@ -319,20 +314,6 @@ void TestPingWorker::destination()
     }
 }
 
-void TestPingWorker::manyWorkers()
-{
-    Behaviour quick;
-    quick.delayMs = 3;
-    responder->setDefaultBehaviour(quick);
-
-    WorkerThreads runs(testSubnetHosts(10, 64));
-    QVERIFY(runs.runFor(3500));
-
-    QCOMPARE(runs.shortOfReplies(3), QStringList());
-    QCOMPARE(responder->totalRequestCount(), runs.resultCount());
-    QCOMPARE(capture->lines(), QStringList());
-}
-
 void TestPingWorker::stopBeforeTick()
 {
     WorkerThread run(new PingWorker(target));
@@ -347,19 +328,20 @@ void TestPingWorker::stopBeforeTick()
     QCOMPARE(run.results.size(), 1);
 }
 
-void TestPingWorker::stopDuringWait()
+void TestPingWorker::sendRequest(std::unique_ptr<icmp::Socket> &socket, std::int64_t &sent)
 {
-    Behaviour silent;
-    silent.reply = false;
-    responder->setBehaviour(target, silent);
+    icmp::Platform &platform = icmp::Platform::system();
+    int error = 0;
+    socket = platform.openSocket(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    const std::uint32_t destination = IcmpDatagrams::address(target);
+    const icmp::EchoRequestId id { 0x4321, 1 };
+    QVERIFY(socket->restrictTo(destination, id.identifier));
 
-    WorkerThread run(new PingWorker(target));
-    run.start();
-    QTRY_COMPARE_WITH_TIMEOUT(responder->requestCount(target), 1, 10000);
-    // Well inside the 2000 ms the probe would wait otherwise.
-    QVERIFY(run.dispose(1000));
-    QCOMPARE(run.results.size(), 0);
-    QCOMPARE(capture->lines(), QStringList());
+    unsigned char request[32];
+    icmp::writeEchoRequest(request, sizeof request, id);
+    sent = platform.counter();
+    QVERIFY(socket->send(request, sizeof request, destination));
 }
 
 void TestPingWorker::kernelNotesArrival()
@@ -368,23 +350,16 @@ void TestPingWorker::kernelNotesArrival()
     Behaviour later;
     later.delayMs = 20;
     responder->setBehaviour(target, later);
-    icmp::Platform &platform = icmp::Platform::system();
-    int error = 0;
-    const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
-    QVERIFY2(socket, qPrintable(QString::number(error)));
-    const std::uint32_t destination = IcmpDatagrams::address(QStringLiteral("127.1.2.10"));
-    const icmp::EchoRequestId id { 0x4321, 1 };
-    QVERIFY(socket->restrictTo(destination, id.identifier));
-
-    unsigned char request[32];
-    icmp::writeEchoRequest(request, sizeof request, id);
-    const std::int64_t sent = platform.counter();
-    QVERIFY(socket->send(request, sizeof request, destination));
+    std::unique_ptr<icmp::Socket> socket;
+    std::int64_t sent = 0;
+    sendRequest(socket, sent);
+    if (QTest::currentTestFailed())
+        return;
     // The reply arrives after 20 ms and waits to be read.
     QTest::qSleep(100);
     unsigned char buffer[1024];
     const icmp::Socket::Received reply = socket->receive(buffer, sizeof buffer, 5000);
-    const std::int64_t received = platform.counter();
+    const std::int64_t received = icmp::Platform::system().counter();
     QCOMPARE(reply.status, icmp::Socket::Received::Status::Datagram);
 
     const std::int64_t arrival = reply.arrival;
@@ -398,15 +373,11 @@ void TestPingWorker::interruptEndsWait()
     Behaviour silent;
     silent.reply = false;
     responder->setBehaviour(target, silent);
-    int error = 0;
-    const std::unique_ptr<icmp::Socket> socket = icmp::Platform::system().openSocket(&error);
-    QVERIFY2(socket, qPrintable(QString::number(error)));
-    const std::uint32_t destination = IcmpDatagrams::address(QStringLiteral("127.1.2.10"));
-    const icmp::EchoRequestId id { 0x4321, 1 };
-    QVERIFY(socket->restrictTo(destination, id.identifier));
-    unsigned char request[32];
-    icmp::writeEchoRequest(request, sizeof request, id);
-    QVERIFY(socket->send(request, sizeof request, destination));
+    std::unique_ptr<icmp::Socket> socket;
+    std::int64_t sent = 0;
+    sendRequest(socket, sent);
+    if (QTest::currentTestFailed())
+        return;
 
     std::thread stopper([&socket] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));

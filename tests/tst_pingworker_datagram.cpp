@@ -13,34 +13,18 @@
 #include <unistd.h>
 
 #include "probe/pingworker.h"
-#include "support/messagecapture.h"
 #include "support/netns.h"
-#include "support/pingworkertestaccess.h"
+#include "support/probercontract.h"
 #include "support/workerthread.h"
 
-namespace {
-// Answers at once.
-const QString prompt = QStringLiteral("127.1.2.10");
-// Silent.
-const QString silent = QStringLiteral("127.1.2.12");
-} // namespace
-
-class TestPingWorkerDatagram : public QObject
+class TestPingWorkerDatagram : public ProberContract
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
-    void init();
-    void cleanup();
     void probe_data();
     void probe();
-    void sequenceWraps();
-    void manyWorkers();
-    void stopDuringWait();
-
-private:
-    std::unique_ptr<MessageCapture> capture;
 };
 
 void TestPingWorkerDatagram::initTestCase()
@@ -50,16 +34,6 @@ void TestPingWorkerDatagram::initTestCase()
     QCOMPARE(TestNetwork::icmpSocketError(SOCK_DGRAM), 0);
 }
 
-void TestPingWorkerDatagram::init()
-{
-    capture = std::make_unique<MessageCapture>();
-}
-
-void TestPingWorkerDatagram::cleanup()
-{
-    capture.reset();
-}
-
 void TestPingWorkerDatagram::probe_data()
 {
     QTest::addColumn<QString>("address");
@@ -67,9 +41,9 @@ void TestPingWorkerDatagram::probe_data()
     QTest::addColumn<int>("expected");
     QTest::addColumn<QStringList>("lines");
 
-    QTest::newRow("reply at once") << prompt << 0 << QStringList();
+    QTest::newRow("reply at once") << promptAddress() << 0 << QStringList();
     QTest::newRow("reply after 30 ms") << "127.1.2.11" << 30 << QStringList();
-    QTest::newRow("silent") << silent << -1 << QStringList();
+    QTest::newRow("silent") << silentAddress() << -1 << QStringList();
     // These get their reply 1500 ms later, which the probe must not wait for.
     QTest::newRow("host unreachable from the target") << "127.1.2.13" << -1 << QStringList();
     QTest::newRow("port unreachable from the target") << "127.1.2.14" << -1 << QStringList();
@@ -104,36 +78,6 @@ void TestPingWorkerDatagram::probe()
     else
         QVERIFY2(latency >= expected, qPrintable(QString::number(latency)));
     QCOMPARE(capture->lines(), lines);
-}
-
-void TestPingWorkerDatagram::sequenceWraps()
-{
-    // Each reply must be matched although the kernel rewrote the identifier.
-    PingWorker worker(prompt);
-    const QList<int> values = PingWorkerTestAccess::latenciesFrom(worker, 65534, 3);
-    QCOMPARE(values.size(), 3);
-    QVERIFY(!values.contains(-1));
-    QCOMPARE(capture->lines(), QStringList());
-}
-
-void TestPingWorkerDatagram::manyWorkers()
-{
-    WorkerThreads runs(testSubnetHosts(30, 64));
-    QVERIFY(runs.runFor(3500));
-
-    QCOMPARE(runs.shortOfReplies(3), QStringList());
-    QCOMPARE(capture->lines(), QStringList());
-}
-
-void TestPingWorkerDatagram::stopDuringWait()
-{
-    WorkerThread run(new PingWorker(silent));
-    run.start();
-    QTest::qWait(300);
-    // Well inside the 2000 ms the probe would wait otherwise.
-    QVERIFY(run.dispose(1000));
-    QCOMPARE(run.results.size(), 0);
-    QCOMPARE(capture->lines(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestPingWorkerDatagram)

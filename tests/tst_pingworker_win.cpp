@@ -14,7 +14,7 @@
 #include "support/helperplatform_win.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
-#include "support/pingworkertestaccess.h"
+#include "support/probercontract.h"
 #include "support/workerthread.h"
 
 namespace {
@@ -22,11 +22,8 @@ namespace {
 // administrator rights gets.
 enum class Way { Raw, Helper };
 
-const QString prompt = QStringLiteral("127.1.2.10");
-const QString silent = QStringLiteral("127.1.2.12");
 // Answers after 200 ms.
 const QString slow = QStringLiteral("127.1.2.22");
-constexpr int subnetWorkers = 64;
 
 // Start-ups of the socket library this process holds: released one by one
 // until none is left, then taken again.
@@ -45,32 +42,26 @@ int winsockStartups()
 
 Q_DECLARE_METATYPE(Way)
 
-class TestPingWorkerWin : public QObject
+class TestPingWorkerWin : public ProberContract
 {
     Q_OBJECT
 
+protected:
+    std::vector<Layer> layers() override;
+
 private slots:
     void initTestCase();
-    void init();
     void cleanup();
     void probe_data();
     void probe();
-    void sequenceWraps_data();
-    void sequenceWraps();
-    void manyWorkers_data();
-    void manyWorkers();
-    void stopDuringWait_data();
-    void stopDuringWait();
     void replyAsStopped_data();
     void replyAsStopped();
     void socketLibraryPerWorker();
 
 private:
-    static void addWays();
     icmp::Platform &platform(Way way);
 
     HelperPlatform helper;
-    MessageCapture *capture = nullptr;
 };
 
 void TestPingWorkerWin::initTestCase()
@@ -78,23 +69,15 @@ void TestPingWorkerWin::initTestCase()
     ZENTIRO_REQUIRE_NETNS();
 }
 
-void TestPingWorkerWin::init()
-{
-    capture = new MessageCapture;
-}
-
 void TestPingWorkerWin::cleanup()
 {
-    delete capture;
-    capture = nullptr;
+    capture.reset();
     QVERIFY(!helper.refused());
 }
 
-void TestPingWorkerWin::addWays()
+std::vector<ProberContract::Layer> TestPingWorkerWin::layers()
 {
-    QTest::addColumn<Way>("way");
-    QTest::newRow("raw socket") << Way::Raw;
-    QTest::newRow("ICMP helper") << Way::Helper;
+    return { { "raw socket", &platform(Way::Raw) }, { "ICMP helper", &platform(Way::Helper) } };
 }
 
 icmp::Platform &TestPingWorkerWin::platform(Way way)
@@ -194,54 +177,6 @@ void TestPingWorkerWin::probe()
     if (withinMs > 0)
         QVERIFY2(elapsed < withinMs, qPrintable(QString::number(elapsed)));
     QCOMPARE(capture->lines(), lines);
-}
-
-void TestPingWorkerWin::sequenceWraps_data()
-{
-    addWays();
-}
-
-void TestPingWorkerWin::sequenceWraps()
-{
-    QFETCH(Way, way);
-    PingWorker worker(prompt, platform(way));
-    const QList<int> values = PingWorkerTestAccess::latenciesFrom(worker, 65534, 3);
-    QCOMPARE(values.size(), 3);
-    QVERIFY(!values.contains(-1));
-    QCOMPARE(capture->lines(), QStringList());
-}
-
-void TestPingWorkerWin::manyWorkers_data()
-{
-    addWays();
-}
-
-void TestPingWorkerWin::manyWorkers()
-{
-    // Each probe sees its own reply only: no wrong-IP lines, no -1.
-    QFETCH(Way, way);
-    WorkerThreads runs(testSubnetHosts(30, subnetWorkers), platform(way));
-    QVERIFY(runs.runFor(3500));
-
-    QCOMPARE(runs.shortOfReplies(3), QStringList());
-    QCOMPARE(capture->lines(), QStringList());
-}
-
-void TestPingWorkerWin::stopDuringWait_data()
-{
-    addWays();
-}
-
-void TestPingWorkerWin::stopDuringWait()
-{
-    QFETCH(Way, way);
-    WorkerThread run(new PingWorker(silent, platform(way)));
-    run.start();
-    QTest::qWait(300);
-    // Well inside the 2000 ms the probe would wait otherwise.
-    QVERIFY(run.dispose(1000));
-    QCOMPARE(run.results.size(), 0);
-    QCOMPARE(capture->lines(), QStringList());
 }
 
 void TestPingWorkerWin::replyAsStopped_data()

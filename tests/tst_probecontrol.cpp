@@ -5,13 +5,12 @@
 #include "app/mainwindow.h"
 #include "probe/pingworker.h"
 #include "support/echoresponder.h"
-#include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/probingwindowfixture.h"
 #include "support/processresources.h"
 #include "support/targetrows.h"
-#include "support/windowfixture.h"
 #include "targets/targettable.h"
 
 #include <QApplication>
@@ -47,11 +46,7 @@ EchoResponder::Behaviour silent()
     return behaviour;
 }
 
-// A latency cell showing a measured time rather than "Timeout" or "N/A".
-bool isLatency(const QString &text)
-{
-    return QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();
-}
+using TargetRows::isLatency;
 
 const QString startCaption = QStringLiteral("开始");
 const QString stopCaption = QStringLiteral("停止");
@@ -132,7 +127,7 @@ QString averageOfLastFive(const QList<int> &samples)
 
 } // namespace
 
-class TestProbeControl : public QObject
+class TestProbeControl : public ProbingWindowFixture
 {
     Q_OBJECT
 
@@ -142,9 +137,7 @@ public:
     Q_ENUM(LateResult)
 
 private slots:
-    void initTestCase();
     void init();
-    void cleanup();
 
     void startWithEmptyTable();
     void liveResults_data();
@@ -171,48 +164,22 @@ private:
     void clickDelete(const QString &address);
     QString latencyOf(const QString &address) const;
     QStringList bufferLines(const QString &address) const;
-    bool everyRowShowsLatencyBut(const QString &excluded) const;
     int workerCount() const { return MainWindowTestAccess::workers(*window).size(); }
 
-    std::unique_ptr<EchoResponder> responder;
-    std::unique_ptr<MessageCapture> capture;
-    std::unique_ptr<MainWindow> window;
-    MainWindowForm *form = nullptr;
     int baseThreads = 0;
     int baseFds = 0;
 };
 
-void TestProbeControl::initTestCase()
-{
-    // Row buttons are found by their place in the table, so lay it out for real.
-    QApplication::setQuitOnLastWindowClosed(false);
-}
-
 void TestProbeControl::init()
 {
-    ZENTIRO_REQUIRE_NETNS();
-    responder = std::make_unique<EchoResponder>();
-    responder->setDefaultBehaviour(replyAfter(0));
-    QVERIFY2(responder->start(), qPrintable(responder->errorString()));
-    capture = std::make_unique<MessageCapture>();
-    QVERIFY(WindowFixture::openShown(window));
-    form = MainWindowTestAccess::form(*window);
+    openProbingWindow();
     baseThreads = threadCount();
     baseFds = openFileCount();
 }
 
-void TestProbeControl::cleanup()
-{
-    form = nullptr;
-    // Threads finish inside the destructor; their deferred deletions run after.
-    WindowFixture::close(window);
-    capture.reset();
-    responder.reset();
-}
-
 void TestProbeControl::clickStart()
 {
-    QTest::mouseClick(form->startPingButton, Qt::LeftButton);
+    TargetRows::clickStart(*window);
 }
 
 void TestProbeControl::clickDelete(const QString &address)
@@ -230,17 +197,6 @@ QString TestProbeControl::latencyOf(const QString &address) const
 QStringList TestProbeControl::bufferLines(const QString &address) const
 {
     return capture->linesStartingWith(QStringLiteral("Buffer for \"%1\" : ").arg(address));
-}
-
-bool TestProbeControl::everyRowShowsLatencyBut(const QString &excluded) const
-{
-    const QStringList addresses = TargetRows::column(*window, TargetTable::Address);
-    const QStringList latencies = TargetRows::column(*window, TargetTable::Latency);
-    for (int row = 0; row < addresses.size(); ++row) {
-        if (addresses.at(row) != excluded && !latencies.at(row).endsWith(QLatin1String(" ms")))
-            return false;
-    }
-    return true;
 }
 
 void TestProbeControl::startWithEmptyTable()
@@ -704,14 +660,12 @@ void TestProbeControl::deletingRowsWhileProbing()
 
 void TestProbeControl::wholeSubnet()
 {
-    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
-    QTest::mouseClick(form->addAllTargetButton, Qt::LeftButton);
-    QCOMPARE(form->pingResultArea->rowCount(), 255);
+    QVERIFY(TargetRows::addTestSubnet(*window));
 
     clickStart();
     QCOMPARE(workerCount(), 255);
     const QString broadcast = QStringLiteral("127.1.2.255");
-    QTRY_VERIFY_WITH_TIMEOUT(everyRowShowsLatencyBut(broadcast), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(TargetRows::showLatencies(*window, {broadcast}), 20000);
     // The system refuses to send to the broadcast address of the /24.
     QTRY_COMPARE_WITH_TIMEOUT(latencyOf(broadcast), QStringLiteral("Timeout"), 10000);
     QVERIFY(capture->lines().contains(QStringLiteral("Sendto failed for \"127.1.2.255\" : 13")));

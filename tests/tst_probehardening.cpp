@@ -8,11 +8,10 @@
 #include "support/echoresponder.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
-#include "support/interfacechoice.h"
 #include "support/netns.h"
+#include "support/probingwindowfixture.h"
 #include "support/processresources.h"
 #include "support/targetrows.h"
-#include "support/windowfixture.h"
 #include "targets/targettable.h"
 
 #include <QApplication>
@@ -20,7 +19,6 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -34,11 +32,6 @@ const char childVariable[] = "ZENTIRO_HARDENING_CHILD";
 const QString broadcast = QStringLiteral("127.1.2.255");
 constexpr int addressColumn = TargetTable::Address;
 constexpr int latencyColumn = TargetTable::Latency;
-
-bool isLatency(const QString &text)
-{
-    return QRegularExpression(QStringLiteral("^\\d+ ms$")).match(text).hasMatch();
-}
 
 rlim_t openFileLimit(rlim_t rlimit::*which)
 {
@@ -58,15 +51,11 @@ void everyOtherThreadFails(QThread *thread)
 
 } // namespace
 
-class TestProbeHardening : public QObject
+class TestProbeHardening : public ProbingWindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void fewDescriptorsAndLittleAddressSpace();
     void fewDescriptorsAndLittleAddressSpaceChild();
     void threadsThatCannotStart();
@@ -75,63 +64,17 @@ private slots:
 
 private:
     bool isChild() const { return qEnvironmentVariableIsSet(childVariable); }
-    void addWholeLoopbackSubnet();
-    void clickStart();
+    void clickStart() { TargetRows::clickStart(*window); }
     QStringList column(int column) const { return TargetRows::column(*window, column); }
     // Rows whose cell shows a latency, after waiting for every row but the
     // excluded ones to show one.
     bool waitForLatencies(const QStringList &excluded, int timeoutMs = 15000) const;
 
-    std::unique_ptr<EchoResponder> responder;
-    std::unique_ptr<MessageCapture> capture;
-    std::unique_ptr<MainWindow> window;
 };
-
-void TestProbeHardening::initTestCase()
-{
-    QApplication::setQuitOnLastWindowClosed(false);
-}
-
-void TestProbeHardening::init()
-{
-    ZENTIRO_REQUIRE_NETNS();
-    responder = std::make_unique<EchoResponder>();
-    QVERIFY2(responder->start(), qPrintable(responder->errorString()));
-    capture = std::make_unique<MessageCapture>();
-    QVERIFY(WindowFixture::openShown(window));
-}
-
-void TestProbeHardening::cleanup()
-{
-    WindowFixture::close(window);
-    capture.reset();
-    responder.reset();
-}
-
-void TestProbeHardening::addWholeLoopbackSubnet()
-{
-    QVERIFY(InterfaceChoice::chooseTestSubnet(*window));
-    QTest::mouseClick(MainWindowTestAccess::form(*window)->addAllTargetButton, Qt::LeftButton);
-    QCOMPARE(TargetRows::table(*window)->rowCount(), 255);
-}
-
-void TestProbeHardening::clickStart()
-{
-    QTest::mouseClick(MainWindowTestAccess::form(*window)->startPingButton, Qt::LeftButton);
-}
 
 bool TestProbeHardening::waitForLatencies(const QStringList &excluded, int timeoutMs) const
 {
-    auto done = [&] {
-        const QStringList addresses = column(addressColumn);
-        const QStringList latencies = column(latencyColumn);
-        for (int row = 0; row < addresses.size(); ++row) {
-            if (!excluded.contains(addresses.at(row)) && !isLatency(latencies.at(row)))
-                return false;
-        }
-        return true;
-    };
-    return QTest::qWaitFor(done, timeoutMs);
+    return QTest::qWaitFor([&] { return TargetRows::showLatencies(*window, excluded); }, timeoutMs);
 }
 
 void TestProbeHardening::fewDescriptorsAndLittleAddressSpace()
@@ -166,7 +109,7 @@ void TestProbeHardening::fewDescriptorsAndLittleAddressSpaceChild()
     ProcessLimits::raiseOpenFileLimit();
     QCOMPARE(openFileLimit(&rlimit::rlim_cur), rlim_t(192));
 
-    addWholeLoopbackSubnet();
+    QVERIFY(TargetRows::addTestSubnet(*window));
     const int baseThreads = ProcessResources::threadCount();
     clickStart();
     const QStringList failed = capture->linesStartingWith(QStringLiteral("Thread creation failed for"));

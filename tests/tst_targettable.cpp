@@ -11,18 +11,13 @@
 #include <QTableWidget>
 #include <QtTest>
 
-#include <memory>
-
 using namespace TargetTable;
 
-class TestTargetTable : public QObject
+class TestTargetTable : public WindowFixture
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void rowLayout();
     void rowButton_data();
     void rowButton();
@@ -39,19 +34,7 @@ private:
     void fill(const QStringList &addresses);
     QList<QPushButton *> rowButtons();
     void verifyButtons();
-
-    std::unique_ptr<MainWindow> window;
 };
-
-void TestTargetTable::init()
-{
-    QVERIFY(WindowFixture::openShown(window));
-}
-
-void TestTargetTable::cleanup()
-{
-    WindowFixture::close(window);
-}
 
 void TestTargetTable::fill(const QStringList &addresses)
 {

@@ -6,38 +6,30 @@
 // With ZENTIRO_SCREENSHOT set to a file name it also saves a picture of the
 // window at the end.
 #include "app/mainwindow.h"
-#include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/netns.h"
+#include "support/targetrows.h"
+#include "support/windowfixture.h"
 
-#include <QComboBox>
-#include <QNetworkInterface>
-#include <QPushButton>
 #include <QRegularExpression>
-#include <QTableWidget>
 #include <QtTest>
 
 #include <cstdio>
 
 namespace {
-const QString local = QStringLiteral("127.1.2.3");
 const QString broadcast = QStringLiteral("127.1.2.255");
 constexpr int probingMs = 20000;
 // Well below the twenty a target gets in that time, for a loaded machine.
 constexpr int leastResults = 8;
 } // namespace
 
-class TestWholeSubnet : public QObject
+class TestWholeSubnet : public WindowFixture
 {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void noFalseTimeouts();
-
-private:
-    // Chooses the interface and address holding local, as a user would.
-    bool chooseLocalAddress(MainWindow &window);
 };
 
 void TestWholeSubnet::initTestCase()
@@ -45,40 +37,17 @@ void TestWholeSubnet::initTestCase()
     ZENTIRO_REQUIRE_NETNS();
 }
 
-bool TestWholeSubnet::chooseLocalAddress(MainWindow &window)
-{
-    MainWindowForm *form = MainWindowTestAccess::form(window);
-    QComboBox *interfaces = form->interfaceComboBox;
-    for (int i = 0; i < interfaces->count(); ++i) {
-        const auto networkInterface = interfaces->itemData(i).value<QNetworkInterface>();
-        for (const QNetworkAddressEntry &entry : networkInterface.addressEntries()) {
-            if (entry.ip().toString() == local) {
-                interfaces->setCurrentIndex(i);
-                form->ipAddressComboBox->setCurrentIndex(form->ipAddressComboBox->findText(local));
-                return form->ipAddressComboBox->currentText() == local;
-            }
-        }
-    }
-    return false;
-}
-
 void TestWholeSubnet::noFalseTimeouts()
 {
     MessageCapture capture;
-    MainWindow window;
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY2(chooseLocalAddress(window), "no interface holds 127.1.2.3");
-    MainWindowForm *form = MainWindowTestAccess::form(window);
-    QTest::mouseClick(form->addAllTargetButton, Qt::LeftButton);
-    QCOMPARE(form->pingResultArea->rowCount(), 255);
+    QVERIFY2(TargetRows::addTestSubnet(*window), "no interface holds 127.1.2.3");
 
-    QTest::mouseClick(form->startPingButton, Qt::LeftButton);
+    TargetRows::clickStart(*window);
     QTest::qWait(probingMs);
     const QByteArray screenshot = qgetenv("ZENTIRO_SCREENSHOT");
     if (!screenshot.isEmpty())
-        QVERIFY(window.grab().save(QString::fromLocal8Bit(screenshot)));
-    QTest::mouseClick(form->startPingButton, Qt::LeftButton);
+        QVERIFY(window->grab().save(QString::fromLocal8Bit(screenshot)));
+    TargetRows::clickStart(*window);
 
     // One "Buffer for" line per result; with one sample kept it holds the result.
     const QRegularExpression result(

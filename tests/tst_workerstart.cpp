@@ -45,7 +45,7 @@ const QStringList targets = {
 
 Q_DECLARE_METATYPE(Starter)
 
-class TestWorkerStart : public QObject
+class TestWorkerStart : public WindowFixture
 {
     Q_OBJECT
 
@@ -57,10 +57,7 @@ private slots:
     void refusedThreads();
 
 private:
-    void clickStart();
-
     std::unique_ptr<MessageCapture> capture;
-    std::unique_ptr<MainWindow> window;
 };
 
 void TestWorkerStart::initTestCase()
@@ -72,18 +69,13 @@ void TestWorkerStart::init()
 {
     ZENTIRO_REQUIRE_NETNS();
     capture = std::make_unique<MessageCapture>();
-    QVERIFY(WindowFixture::openShown(window));
+    openWindow();
 }
 
 void TestWorkerStart::cleanup()
 {
-    WindowFixture::close(window);
+    closeWindow();
     capture.reset();
-}
-
-void TestWorkerStart::clickStart()
-{
-    QTest::mouseClick(MainWindowTestAccess::form(*window)->startPingButton, Qt::LeftButton);
 }
 
 void TestWorkerStart::refusedThreads_data()
@@ -101,7 +93,7 @@ void TestWorkerStart::refusedThreads()
     capture->clear();
 
     MainWindowTestAccess::setWorkerThreadStarter(*window, starter);
-    clickStart();
+    TargetRows::clickStart(*window);
     // Each row says so once and shows "Timeout"; nothing of it is kept.
     QCOMPARE(capture->lines(),
              (QStringList { R"(Thread creation failed for "127.1.2.10")",
@@ -111,16 +103,16 @@ void TestWorkerStart::refusedThreads()
              (QStringList { QStringLiteral("Timeout"), QStringLiteral("Timeout"), QStringLiteral("Timeout") }));
     QVERIFY(MainWindowTestAccess::workers(*window).isEmpty());
     QVERIFY(window->findChildren<QThread *>().isEmpty());
-    clickStart();
+    TargetRows::clickStart(*window);
     TargetRows::settle();
     QVERIFY(window->findChildren<QThread *>().isEmpty());
 
     // Once the system gives threads again, every row gets its worker.
     MainWindowTestAccess::setWorkerThreadStarter(*window, &MainWindowTestAccess::realThreadStarter);
-    clickStart();
+    TargetRows::clickStart(*window);
     QCOMPARE(MainWindowTestAccess::workers(*window).size(), targets.size());
     QCOMPARE(window->findChildren<QThread *>().size(), targets.size());
-    clickStart();
+    TargetRows::clickStart(*window);
     QVERIFY(MainWindowTestAccess::workers(*window).isEmpty());
 }
 

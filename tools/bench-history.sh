@@ -7,20 +7,19 @@
 # disturb. Synthetic results, nothing is probed; about five minutes.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
 sh tools/setup.sh packages valgrind
-# The build of tools/benchmark.sh and tools/screenshot.sh: build/ is setup.sh's.
-build=build-bench
-cmake -S . -B "$build" -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target zentiro_bench_history -j "$(nproc)"
+build_bench_targets zentiro_bench_history
 
-sh tests/support/netns-run.sh "$build/bench/zentiro_bench_history"
+sh tests/support/netns-run.sh "$BENCH_BUILD/bench/zentiro_bench_history"
 
 counts=$(mktemp)
 trap 'rm -f "$counts"' EXIT
 sh tests/support/netns-run.sh valgrind --tool=callgrind --collect-atstart=no \
     --toggle-collect='*roundWith*' --callgrind-out-file="$counts" \
-    "$build/bench/zentiro_bench_history" instructions >/dev/null 2>&1
+    "$BENCH_BUILD/bench/zentiro_bench_history" instructions >/dev/null 2>&1
 # 20 rounds of 255 results per variant (countInstructions in the benchmark).
 callgrind_annotate --inclusive=yes "$counts" | awk -v results=5100 '
     /::roundWith[A-Za-z]*\(/ && /\[/ {

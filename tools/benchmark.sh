@@ -12,6 +12,8 @@
 # is missing through tools/setup.sh.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
 seconds=20
 long=0
@@ -37,16 +39,13 @@ while [ $# -gt 0 ]; do
 done
 
 sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3
-# A build of its own (shared with tools/screenshot.sh): build/ is setup.sh's.
-build=build-bench
-cmake -S . -B "$build" -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target zentiro_bench_probing zentiro_echoresponder -j "$(nproc)"
+build_bench_targets zentiro_bench_probing zentiro_echoresponder
 
 mkdir -p results
 run() {
     # The responder, fping and ping only ever see the namespace's loopback.
     sh tests/support/netns-run.sh /usr/bin/python3 tools/benchmark.py \
-        --build "$build" --results results "$@"
+        --build "$BENCH_BUILD" --results results "$@"
 }
 if [ "$long" -gt 0 ]; then
     run --long "$long"

@@ -183,16 +183,17 @@ done
 # ordinary user probe.
 as_user_in_namespace() {
     unshare -n sh -c '
-        ip link set lo up &&
-        ip addr add 127.1.2.3/24 dev lo &&
+        netns_name=check-deb-install
+        . "$1/tests/support/netns-common.sh"
+        netns_add_test_address &&
         echo 0 > /proc/sys/net/ipv4/icmp_echo_ignore_all &&
-        echo "1 0" > /proc/sys/net/ipv4/ping_group_range || exit 1
-        root=$1
-        user=$2
-        shift 2
+        netns_admit_ping refused || exit 1
+        root=$2
+        user=$3
+        shift 3
         exec chroot "$root" setpriv --reuid="$user" --regid="$user" --init-groups \
             --inh-caps=-all --reset-env "$@"
-    ' sh "$root" "$user" "$@"
+    ' sh "$repo" "$root" "$user" "$@"
 }
 
 echo "== start with the offscreen platform"
@@ -214,49 +215,7 @@ centre() {
 add=$(centre addTargetButton)
 start=$(centre startPingButton)
 
-cat >"$root/tmp/zentiro-drive.sh" <<'EOF'
-# As the ordinary user: Xvfb, the installed program, two clicks, and wait
-# for a probe result with a reply.
-dir=/tmp/zentiro-drive
-log=$dir/stderr
-replied='^Buffer for "127\.[0-9.]+" : \([0-9]+\)$'
-mkdir -p "$dir"
-export DISPLAY=:77
-Xvfb "$DISPLAY" -nolisten tcp -screen 0 1280x800x24 >"$dir/xvfb.log" 2>&1 &
-server=$!
-program=
-echo "$server" >"$dir/pids"
-trap 'kill $program $server 2>/dev/null; wait' EXIT
-trap 'exit 1' INT TERM
-tries=0
-until xdotool getdisplaygeometry >/dev/null 2>&1; do
-    tries=$((tries + 1))
-    [ $tries -lt 100 ] || { echo "Xvfb did not start"; cat "$dir/xvfb.log"; exit 1; }
-    sleep 0.1
-done
-echo "user: $(id -un) ($(id -u))"
-zentiro 2>"$log" &
-program=$!
-echo "$program" >>"$dir/pids"
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Zentiro$' | head -n 1)
-[ -n "$window" ] || { echo "no window"; cat "$log"; exit 1; }
-grep '^CapEff' /proc/$program/status | sed 's/^/zentiro /'
-sleep 1
-xdotool mousemove --window "$window" $1 $2 click 1
-sleep 0.5
-xdotool mousemove --window "$window" $3 $4 click 1
-tries=0
-until grep -Eq "$replied" "$log" || [ $tries -ge 300 ]; do
-    tries=$((tries + 1))
-    sleep 0.1
-done
-sleep 1
-kill "$program"
-wait "$program" 2>/dev/null
-program=
-cat "$log"
-grep -Eq "$replied" "$log"
-EOF
+cp tools/check-deb-install-driver.sh "$root/tmp/zentiro-drive.sh"
 
 echo "== probe a loopback address as $user under Xvfb"
 status=0

@@ -7,11 +7,12 @@
 #
 #   sh tools/check-windows-package.sh ZIP
 set -eu
+# shellcheck source=tools/common.sh
+. "$(dirname "$0")/common.sh"
 
 zip=${1:?usage: check-windows-package.sh ZIP}
 zip=$(cd "$(dirname "$zip")" && pwd)/$(basename "$zip")
 root=$(cd "$(dirname "$0")/.." && pwd)
-objdump=x86_64-w64-mingw32-objdump
 
 # Windows' own DLLs, which a program may import without shipping them.
 system_dlls="advapi32 bcrypt comctl32 comdlg32 crypt32 d3d9 d3d11 dnsapi dwmapi dxgi gdi32
@@ -26,7 +27,7 @@ app=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 
 status=0
 for binary in $(cd "$app" && find . -name '*.exe' -o -name '*.dll' | sort); do
-    dlls=$("$objdump" -p "$app/$binary" | sed -n 's/^[[:space:]]*DLL Name: //p')
+    dlls=$(dll_imports "$app/$binary")
     echo "$binary imports: $(echo $dlls)"
     for dll in $dlls; do
         lower=$(echo "$dll" | tr 'A-Z' 'a-z')

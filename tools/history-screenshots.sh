@@ -6,12 +6,11 @@
 # and docs/heatmap.png.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
-# The build of tools/benchmark.sh and tools/screenshot.sh: build/ is setup.sh's.
-build=build-bench
-cmake -S . -B "$build" -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target zentiro_history_screenshots -j "$(nproc)"
+build_bench_targets zentiro_history_screenshots
 mkdir -p docs
 sh tests/support/netns-run.sh \
-    env QT_QPA_PLATFORM=offscreen "$build/bench/zentiro_history_screenshots" docs
+    env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/zentiro_history_screenshots" docs
 echo "wrote docs/history-window.png and docs/heatmap.png"

@@ -10,6 +10,8 @@
 # last line printed.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
 qt=5
 case "${1:-}" in
@@ -41,7 +43,7 @@ cmake -S . -B "$dir" \
     -DZENTIRO_INSTALL_SETCAP=OFF \
     -DZENTIRO_DEBIAN_PACKAGE=ON \
     "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)"
+cmake --build "$dir" -j "$JOBS"
 rm -f "$dir"/zentiro_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 set -- "$dir"/zentiro_*_amd64.deb

@@ -8,10 +8,11 @@
 #
 #   sh tools/package-windows.sh BUILD
 set -eu
+# shellcheck source=tools/common.sh
+. "$(dirname "$0")/common.sh"
 
 build=${1:?usage: package-windows.sh BUILD}
 build=$(cd "$build" && pwd)
-objdump=x86_64-w64-mingw32-objdump
 cache_value() {
     sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"
 }
@@ -30,18 +31,13 @@ if [ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ]; then
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 fi
 
-# The DLLs a binary imports by name.
-imports() {
-    "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p'
-}
-
 # Copies every DLL that the staged binaries import from Qt's bin folder,
 # until nothing new turns up. Names compare without regard to case, as
 # Windows compares them.
 while :; do
     added=0
     for binary in $(find "$stage" -name '*.exe' -o -name '*.dll'); do
-        for dll in $(imports "$binary"); do
+        for dll in $(dll_imports "$binary"); do
             [ -n "$(find "$stage" -maxdepth 1 -iname "$dll")" ] && continue
             found=$(find "$qt/bin" -maxdepth 1 -iname "$dll" | head -n 1)
             [ -n "$found" ] || continue

@@ -4,13 +4,12 @@
 # a private network namespace, and writes it to docs/screenshot.png.
 set -eu
 cd "$(dirname "$0")/.."
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
 sh tools/setup.sh packages xvfb xauth
-# A build of its own (shared with tools/benchmark.sh): build/ is setup.sh's.
-build=build-bench
-cmake -S . -B "$build" -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
-cmake --build "$build" --target zentiro_screenshot -j "$(nproc)"
+build_bench_targets zentiro_screenshot
 mkdir -p docs
 sh tests/support/netns-run.sh \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$build/bench/zentiro_screenshot" docs/screenshot.png
+    xvfb-run -a -s "-screen 0 1280x800x24" "$BENCH_BUILD/bench/zentiro_screenshot" docs/screenshot.png
 echo "wrote docs/screenshot.png"

@@ -22,7 +22,8 @@ QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools"
 # Only the tests need these.
 TEST_PACKAGES="desktop-file-utils appstream libcap2-bin"
-JOBS=$(nproc 2>/dev/null || echo 2)
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then

@@ -19,15 +19,16 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
+# shellcheck source=tools/common.sh
+. tools/common.sh
 
-JOBS=$(nproc 2>/dev/null || echo 2)
 NATIVE=build
 WINDOWS=build-win
 RESPONDER="$root/$NATIVE/tests/zentiro_echoresponder"
 
 cross_build() {
-    sh tools/setup.sh packages cmake make g++ qtbase5-dev qtbase5-dev-tools \
-        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    # setup.sh installs what the native build needs; the cross tools come on top.
+    sh tools/setup.sh packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     prefix=$(sh tools/build-qt-windows.sh | tail -n 1)
     # The tests' echo responder is a Linux program from the native build.
     cmake -S . -B "$NATIVE" -DBUILD_TESTING=ON >/dev/null
@@ -39,7 +40,7 @@ cross_build() {
 }
 
 wine_packages() {
-    sh tools/setup.sh packages wine wine64 iproute2 util-linux xvfb xauth xdotool x11-utils
+    sh tools/setup.sh packages wine wine64 xvfb xauth xdotool x11-utils
 }
 
 command=${1:-}

@@ -24,6 +24,18 @@ std::uint32_t address(const QString &dotted)
     return result;
 }
 
+quint16 identifier(const QByteArray &message)
+{
+    return icmp::readLittleEndian16(
+        reinterpret_cast<const unsigned char *>(message.constData()) + icmp::icmpIdentifierOffset);
+}
+
+quint16 sequence(const QByteArray &message)
+{
+    return icmp::readLittleEndian16(
+        reinterpret_cast<const unsigned char *>(message.constData()) + icmp::icmpSequenceOffset);
+}
+
 QByteArray withChecksum(QByteArray message)
 {
     icmp::storeIcmpChecksum(bytes(message), message.size());

@@ -18,6 +18,9 @@ std::uint32_t address(const QString &dotted);
 QByteArray message(int type, int code, quint16 identifier, quint16 sequence,
                    const QByteArray &payload = QByteArray());
 QByteArray echoRequest(quint16 identifier, quint16 sequence);
+// The identifier and sequence number of an ICMP message, as stored above.
+quint16 identifier(const QByteArray &message);
+quint16 sequence(const QByteArray &message);
 // The echo reply to a request: type 0, the rest as sent.
 QByteArray echoReplyTo(const QByteArray &request);
 // The message with its checksum recomputed.

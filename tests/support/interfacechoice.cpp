@@ -6,18 +6,20 @@
 #include <QComboBox>
 #include <QNetworkInterface>
 
-namespace InterfaceChoice {
+#include <functional>
 
-bool choose(MainWindow &window, const QString &interfaceName, const QString &address)
+namespace {
+
+// Chooses the first listed interface that matches, then the address among
+// its items.
+bool chooseWhere(MainWindow &window, const std::function<bool(const QNetworkInterface &)> &matches,
+                 const QString &address)
 {
     MainWindowForm *form = MainWindowTestAccess::form(window);
     QComboBox *interfaces = form->interfaceComboBox;
-    const bool loopback = interfaceName == QLatin1String("lo");
     int index = -1;
     for (int i = 0; i < interfaces->count() && index < 0; ++i) {
-        const auto networkInterface = interfaces->itemData(i).value<QNetworkInterface>();
-        if (loopback ? networkInterface.flags().testFlag(QNetworkInterface::IsLoopBack)
-                     : networkInterface.name() == interfaceName)
+        if (matches(interfaces->itemData(i).value<QNetworkInterface>()))
             index = i;
     }
     if (index < 0)
@@ -31,9 +33,35 @@ bool choose(MainWindow &window, const QString &interfaceName, const QString &add
     return true;
 }
 
+} // namespace
+
+namespace InterfaceChoice {
+
+bool choose(MainWindow &window, const QString &interfaceName, const QString &address)
+{
+    const bool loopback = interfaceName == QLatin1String("lo");
+    return chooseWhere(
+        window,
+        [&](const QNetworkInterface &networkInterface) {
+            return loopback ? networkInterface.flags().testFlag(QNetworkInterface::IsLoopBack)
+                            : networkInterface.name() == interfaceName;
+        },
+        address);
+}
+
 bool chooseTestSubnet(MainWindow &window)
 {
-    return choose(window, QStringLiteral("lo"), QStringLiteral("127.1.2.3"));
+    const QString testAddress = QStringLiteral("127.1.2.3");
+    return chooseWhere(
+        window,
+        [&](const QNetworkInterface &networkInterface) {
+            for (const QNetworkAddressEntry &entry : networkInterface.addressEntries()) {
+                if (entry.ip().toString() == testAddress)
+                    return true;
+            }
+            return false;
+        },
+        testAddress);
 }
 
 } // namespace InterfaceChoice

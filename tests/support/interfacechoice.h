@@ -13,8 +13,9 @@ namespace InterfaceChoice {
 // False if the interface or its address is not listed.
 bool choose(MainWindow &window, const QString &interfaceName, const QString &address);
 
-// The loopback with 127.1.2.3, whose /24 is the only subnet that tests and
-// benchmarks probe (it exists in the namespace of netns-run.sh).
+// The interface holding 127.1.2.3, and that address: its /24 is the only
+// subnet that tests and benchmarks probe. The namespaces of the test scripts
+// add it to their loopback, whatever the system (or Wine) calls that.
 bool chooseTestSubnet(MainWindow &window);
 
 } // namespace InterfaceChoice

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=sh
 # Namespace set-up shared by netns-run.sh, netns-unprivileged-run.sh,
-# wine-netns-run.sh (and tools/setup.sh); sourced, not run. Every function
+# wine-netns-run.sh (and tools/setup.sh, tools/check-deb-install.sh);
+# sourced, not run. Every function
 # that can fail says why on stderr, prefixed with $netns_name, and returns
 # non-zero. Their variables start with netns_, as sh has no local ones.
 
@@ -56,19 +58,46 @@ netns_forget_marks() {
     unset ZENTIRO_NETNS_STAGE ZENTIRO_NETNS_OUTER
 }
 
-# The loopback of the new namespace: up, 127.1.2.3/24 added, and the kernel's
-# own echo replies off (the tests answer echo requests themselves).
-netns_setup_loopback() {
+# The test address: the new namespace's loopback up, with 127.1.2.3/24, the
+# only subnet that tests probe.
+netns_add_test_address() {
     command -v ip >/dev/null 2>&1 || {
         netns_say "iproute2 (ip) is missing"
         return 1
     }
     netns_try "cannot bring lo up" ip link set lo up || return 1
-    netns_try "cannot add 127.1.2.3/24 to lo" ip addr add 127.1.2.3/24 dev lo || return 1
+    netns_try "cannot add 127.1.2.3/24 to lo" ip addr add 127.1.2.3/24 dev lo
+}
+
+# The kernel's own echo replies off: the tests answer echo requests themselves.
+netns_silence_kernel_echo() {
     echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all || {
         netns_say "cannot silence the kernel's echo replies"
         return 1
     }
+}
+
+netns_setup_loopback() {
+    netns_add_test_address && netns_silence_kernel_echo
+}
+
+# netns_admit_ping datagram|refused: who may open the kernel's unprivileged
+# ICMP sockets in the namespace: group 0 (the tests' own), or nobody ("1 0").
+netns_admit_ping() {
+    case "$1" in
+    datagram) netns_range="0 0" ;;
+    *) netns_range="1 0" ;;
+    esac
+    echo "$netns_range" > /proc/sys/net/ipv4/ping_group_range || {
+        netns_say "cannot set net.ipv4.ping_group_range to $netns_range"
+        return 1
+    }
+}
+
+# netns_without_raw COMMAND...: runs the command without the raw-socket right
+# (CAP_NET_RAW), out of its bounding set too, so nothing it starts regains it.
+netns_without_raw() {
+    setpriv --inh-caps=-all --bounding-set=-net_raw -- "$@"
 }
 
 # netns_start_responder RESPONDER [BEHAVIOUR...]: starts the echo responder

@@ -20,6 +20,7 @@
 set -u
 
 netns_name=netns-run
+# shellcheck source=tests/support/netns-common.sh
 . "$(dirname "$0")/netns-common.sh"
 
 # A veth pair without automatic IPv6 link-local addresses.

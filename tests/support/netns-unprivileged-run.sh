@@ -19,6 +19,7 @@
 set -u
 
 netns_name=netns-unprivileged-run
+# shellcheck source=tests/support/netns-common.sh
 . "$(dirname "$0")/netns-common.sh"
 
 unavailable() {
@@ -50,25 +51,18 @@ netns_setup_loopback || unavailable
 
 # The test stays root (of the namespace) but without CAP_NET_RAW: dropping to
 # another user would also lose access to a build tree under a private home.
-group=0
-drop="setpriv --inh-caps=-all --bounding-set=-net_raw --"
-if [ "$mode" = datagram ]; then
-    range="$group $group"
-else
-    range="1 0"
-fi
-if ! echo "$range" > /proc/sys/net/ipv4/ping_group_range 2>/dev/null; then
+if ! netns_admit_ping "$mode" 2>/dev/null; then
     # A user namespace cannot write "1 0" (group 1 is not mapped there), but
     # a new namespace starts with it; the test checks what it gets.
-    [ "$mode" = refused ] || unavailable "cannot set net.ipv4.ping_group_range to $range"
+    [ "$mode" = refused ] || unavailable "cannot set net.ipv4.ping_group_range for $mode"
 fi
-$drop true 2>/dev/null || unavailable "setpriv cannot drop CAP_NET_RAW here"
-$drop test -x "$program" || unavailable "$program is not executable without privileges"
+netns_without_raw true 2>/dev/null || unavailable "setpriv cannot drop CAP_NET_RAW here"
+netns_without_raw test -x "$program" || unavailable "$program is not executable without privileges"
 
 if [ $# -gt 0 ]; then
     netns_start_responder "$@" || unavailable
 fi
 
-ZENTIRO_NETNS=1 $drop "$program"
+ZENTIRO_NETNS=1 netns_without_raw "$program"
 status=$?
 exit $status

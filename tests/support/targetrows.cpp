@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 #include "support/targetrows.h"
 
+#include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "targets/targettable.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 
@@ -87,6 +89,36 @@ void click(MainWindow &window, int row, int column)
     QPushButton *target = button(window, row, column);
     QVERIFY2(target, qPrintable(QStringLiteral("no button in cell %1, %2").arg(row).arg(column)));
     QTest::mouseClick(target, Qt::LeftButton);
+}
+
+void clickStart(MainWindow &window)
+{
+    QTest::mouseClick(MainWindowTestAccess::form(window)->startPingButton, Qt::LeftButton);
+}
+
+bool addTestSubnet(MainWindow &window)
+{
+    if (!InterfaceChoice::chooseTestSubnet(window))
+        return false;
+    QTest::mouseClick(MainWindowTestAccess::form(window)->addAllTargetButton, Qt::LeftButton);
+    return table(window)->rowCount() == 255;
+}
+
+bool isLatency(const QString &text)
+{
+    static const QRegularExpression measured(QStringLiteral("^\\d+ ms$"));
+    return measured.match(text).hasMatch();
+}
+
+bool showLatencies(MainWindow &window, const QStringList &excluded)
+{
+    const QStringList addresses = column(window, TargetTable::Address);
+    const QStringList latencies = column(window, TargetTable::Latency);
+    for (int row = 0; row < addresses.size(); ++row) {
+        if (!excluded.contains(addresses.at(row)) && !isLatency(latencies.at(row)))
+            return false;
+    }
+    return true;
 }
 
 void settle()

@@ -32,6 +32,17 @@ QPushButton *button(MainWindow &window, int row, int column);
 // Scrolls the cell into view and clicks its button with the mouse.
 void click(MainWindow &window, int row, int column);
 
+// Clicks "开始" (or "停止") with the mouse.
+void clickStart(MainWindow &window);
+// Chooses the test subnet (InterfaceChoice::chooseTestSubnet) and clicks
+// "添加全网段"; false unless the table then holds its 255 addresses.
+bool addTestSubnet(MainWindow &window);
+
+// True for a latency cell showing a measured time, not "Timeout" or "N/A".
+bool isLatency(const QString &text);
+// True when every row shows a measured time but those of the excluded addresses.
+bool showLatencies(MainWindow &window, const QStringList &excluded = QStringList());
+
 // Lets the event loop run, deferred deletions included.
 void settle();
 

@@ -1,24 +1,35 @@
 // SPDX-License-Identifier: MIT
 #include "support/windowfixture.h"
 
-#include "app/mainwindow.h"
+#include "support/mainwindowtestaccess.h"
 #include "support/targetrows.h"
 
 #include <QTest>
 
-namespace WindowFixture {
-
-bool openShown(std::unique_ptr<MainWindow> &window)
+void WindowFixture::openWindow(Shown shown)
 {
+    form = nullptr;
     window = std::make_unique<MainWindow>();
-    window->show();
-    return QTest::qWaitForWindowExposed(window.get());
+    form = MainWindowTestAccess::form(*window);
+    if (shown == Shown::Yes) {
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
 }
 
-void close(std::unique_ptr<MainWindow> &window)
+void WindowFixture::closeWindow()
 {
+    form = nullptr;
     window.reset();
     TargetRows::settle();
 }
 
-} // namespace WindowFixture
+void WindowFixture::init()
+{
+    openWindow();
+}
+
+void WindowFixture::cleanup()
+{
+    closeWindow();
+}

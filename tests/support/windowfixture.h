@@ -2,22 +2,35 @@
 #ifndef ZENTIRO_WINDOWFIXTURE_H
 #define ZENTIRO_WINDOWFIXTURE_H
 
+#include "app/mainwindow.h"
+
+#include <QObject>
+
 #include <memory>
 
-class MainWindow;
+// The fixture of the window suites: a suite's test class derives from it and
+// each test function gets a new main window, gone again after the function.
+// A suite with more to set up has its own init() and cleanup() call
+// openWindow() and closeWindow().
+class WindowFixture : public QObject
+{
+    Q_OBJECT
 
-// One main window per test function, held in a std::unique_ptr that init()
-// fills and cleanup() empties.
-namespace WindowFixture {
+protected:
+    enum class Shown { Yes, No };
+    // A new window in place of the old one, shown and exposed unless asked
+    // otherwise: row buttons are found by where they stand.
+    void openWindow(Shown shown = Shown::Yes);
+    // Destroys the window, then runs the deferred deletions it left behind
+    // (worker threads, replaced row buttons).
+    void closeWindow();
 
-// A new window in place of the old one, shown and exposed: row buttons are
-// found by where they stand. False if it could not be shown.
-bool openShown(std::unique_ptr<MainWindow> &window);
+    std::unique_ptr<MainWindow> window;
+    MainWindowForm *form = nullptr;
 
-// Destroys the window, then runs the deferred deletions it left behind
-// (worker threads, replaced row buttons).
-void close(std::unique_ptr<MainWindow> &window);
-
-} // namespace WindowFixture
+private slots:
+    void init();
+    void cleanup();
+};
 
 #endif // ZENTIRO_WINDOWFIXTURE_H

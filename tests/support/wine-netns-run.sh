@@ -37,6 +37,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 export WINEARCH=win64
 
 netns_name=wine-netns-run
+# shellcheck source=tests/support/netns-common.sh
 . "$(dirname "$0")/netns-common.sh"
 
 unavailable() {
@@ -76,20 +77,13 @@ serverdir=/tmp/.wine-$(id -u)
 mkdir -p "$serverdir"
 mount -t tmpfs -o mode=0700 tmpfs "$serverdir" || unavailable "cannot mount a private $serverdir"
 
-ip link set lo up || unavailable "cannot bring lo up"
-ip addr add 127.1.2.3/24 dev lo || unavailable "cannot add 127.1.2.3/24 to lo"
+netns_add_test_address || exit 1
 
 drop=
-case "$mode" in
-datagram)
-    echo "0 0" > /proc/sys/net/ipv4/ping_group_range || unavailable "cannot set ping_group_range"
-    drop="setpriv --inh-caps=-all --bounding-set=-net_raw --"
-    ;;
-refused)
-    echo "1 0" > /proc/sys/net/ipv4/ping_group_range || unavailable "cannot set ping_group_range"
-    drop="setpriv --inh-caps=-all --bounding-set=-net_raw --"
-    ;;
-esac
+if [ "$mode" != root ]; then
+    netns_admit_ping "$mode" || exit 1
+    drop=netns_without_raw
+fi
 
 # The prefix is made once, by whichever run comes first. Its server runs as
 # the program will (without CAP_NET_RAW where the mode says so) and has
@@ -112,7 +106,7 @@ if [ -n "${ZENTIRO_WINE_PATH:-}" ]; then
 fi
 
 if [ $# -gt 0 ]; then
-    echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all || unavailable "cannot silence the kernel's echo replies"
+    netns_silence_kernel_echo || exit 1
     netns_start_responder "$@" || exit 1
 fi
 
