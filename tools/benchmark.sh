@@ -4,9 +4,18 @@
 # targets, inside a private network namespace, and writes a Markdown table and
 # a plot of CPU per probe into results/ (copied to docs/ for the README).
 #
-#   sh tools/benchmark.sh [--seconds N]     1, 16, 64 and 255 targets, N s each (20)
+#   sh tools/benchmark.sh [--seconds N] [--load]
+#                                           1, 16, 64, 255 and 1020 targets (four
+#                                           /24s), N s each (20); --load adds 255
+#                                           and 1020 under two compiler processes
+#                                           at nice 19
 #   sh tools/benchmark.sh --long [SECONDS]  255 targets for SECONDS (600): RSS,
 #                                           threads and open fds at start and end
+#   sh tools/benchmark.sh --profile TARGETS [--seconds N]
+#                                           where the time goes: the top of a perf
+#                                           report (results/profile-TARGETS.txt) and
+#                                           system calls per probe from strace -c -f
+#                                           (results/syscalls-TARGETS.txt)
 #
 # Needs root (or unprivileged user namespaces) for the namespace; installs what
 # is missing through tools/setup.sh.
@@ -15,10 +24,20 @@ cd "$(dirname "$0")/.."
 
 seconds=20
 long=0
+load=
+profile=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds)
         seconds=$2
+        shift 2
+        ;;
+    --load)
+        load=--load
+        shift
+        ;;
+    --profile)
+        profile=$2
         shift 2
         ;;
     --long)
@@ -30,13 +49,14 @@ while [ $# -gt 0 ]; do
         fi
         ;;
     *)
-        echo "usage: sh tools/benchmark.sh [--seconds N] | --long [SECONDS]" >&2
+        echo "usage: sh tools/benchmark.sh [--seconds N] [--load] | --long [SECONDS]" \
+            "| --profile TARGETS [--seconds N]" >&2
         exit 2
         ;;
     esac
 done
 
-sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3
+sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3 g++ linux-perf strace
 # A build of its own (shared with tools/screenshot.sh): build/ is setup.sh's.
 build=build-bench
 cmake -S . -B "$build" -DBUILD_TESTING=ON -DZENTIRO_BUILD_BENCHMARKS=ON >/dev/null
@@ -52,7 +72,11 @@ if [ "$long" -gt 0 ]; then
     run --long "$long"
     exit 0
 fi
-run --seconds "$seconds"
+if [ "$profile" -gt 0 ]; then
+    run --profile "$profile" --seconds "$seconds"
+    exit 0
+fi
+run --seconds "$seconds" $load
 
 gnuplot <<'EOF'
 set terminal pngcairo size 800,500 font "sans,11"
@@ -61,7 +85,7 @@ set title "CPU time per probe (user + sys of the whole process)"
 set xlabel "targets"
 set ylabel "µs per probe"
 set logscale x 2
-set xtics ("1" 1, "16" 16, "64" 64, "255" 255)
+set xtics ("1" 1, "16" 16, "64" 64, "255" 255, "1020" 1020)
 set yrange [0:*]
 set key top left
 set grid
