@@ -40,14 +40,17 @@ struct LogWriter::State
                 return;
             std::deque<std::string> batch;
             batch.swap(queue);
-            const std::size_t lost = dropped;
-            dropped = 0;
             lock.unlock();
-            std::string text = joined(batch);
-            if (lost > 0)
-                text += droppedNotice(lost) + '\n';
-            write(text);
+            write(joined(batch));
             lock.lock();
+            // Caught up with what was posted meanwhile: say what was lost.
+            if (queue.empty() && dropped > 0) {
+                const std::string notice = droppedNotice(dropped) + '\n';
+                dropped = 0;
+                lock.unlock();
+                write(notice);
+                lock.lock();
+            }
             written += batch.size();
             changed.notify_all();
         }

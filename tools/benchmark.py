@@ -29,6 +29,7 @@ SILENT = range(251, 255)
 BROADCAST = 255
 COUNTS = [1, 16, 64, 255, WHOLE_SUBNETS]
 LOAD_COUNTS = [255, WHOLE_SUBNETS]
+STRACE_MOST = 255  # system calls are counted up to this many targets
 # A compile for the background load: two of these run at nice 19 throughout.
 LOAD_SOURCE = """#include <regex>
 #include <map>
@@ -62,7 +63,7 @@ def delay_of(key):
     return DELAYS[(host - 1) % len(DELAYS)]
 
 
-def refuse_outside_namespace():
+def refuse_outside_namespace(ping_groups):
     if os.environ.get("ZENTIRO_NETNS") != "1":
         sys.exit("benchmark: refusing to probe outside the private network namespace "
                  "of tests/support/netns-run.sh")
@@ -74,6 +75,11 @@ def refuse_outside_namespace():
     for subnet in SUBNETS[1:]:
         if subnet + "3/24" not in addresses:
             subprocess.run(["ip", "addr", "add", subnet + "3/24", "dev", "lo"], check=True)
+    # Who may open the ICMP datagram socket in the namespace: every group,
+    # as most systems set it, or none ("1 0", a new namespace's own), where
+    # even root probes through raw sockets and their filter.
+    with open("/proc/sys/net/ipv4/ping_group_range", "w") as groups:
+        groups.write(ping_groups)
 
 
 class Responder:
@@ -304,14 +310,17 @@ def profile(bench, responder_program, targets, seconds, results):
             out.write(f"# {targets} targets, {seconds} s, {int(figures['results'])} results\n")
             out.write("\n".join(l for l in report.splitlines() if l and not l.startswith("#")))
             out.write("\n")
-        print(f"{targets} targets: strace -c -f", flush=True)
-        figures = run_zentiro("strace", ["-c", "-f", "-o", calls, bench, "probe", str(targets),
-                                         str(seconds)])[0]
+        # Tracing a thousand threads' start and end takes many minutes.
+        if targets <= STRACE_MOST:
+            print(f"{targets} targets: strace -c -f", flush=True)
+            figures = run_zentiro("strace", ["-c", "-f", "-o", calls, bench, "probe",
+                                             str(targets), str(seconds)])[0]
+            per_probe(calls, figures["results"])
     finally:
         responder.stop()
-    per_probe(calls, figures["results"])
     print(open(text).read())
-    print(open(calls).read())
+    if targets <= STRACE_MOST:
+        print(open(calls).read())
 
 
 def per_probe(calls, results):
@@ -395,12 +404,17 @@ def main():
     parser.add_argument("--results", required=True)
     parser.add_argument("--seconds", type=int, default=20)
     parser.add_argument("--long", type=int, default=0, metavar="SECONDS")
+    parser.add_argument("--ping-groups", default="0 2147483647",
+                        help='net.ipv4.ping_group_range in the namespace; "1 0" for raw sockets')
+    parser.add_argument("--counts", default=",".join(map(str, COUNTS)),
+                        help="target counts to measure, e.g. 255,1020")
     parser.add_argument("--load", action="store_true",
                         help="also measure under two compiler processes at nice 19")
     parser.add_argument("--profile", type=int, default=0, metavar="TARGETS",
                         help="perf profile and system-call counts for TARGETS")
     options = parser.parse_args()
-    refuse_outside_namespace()
+    refuse_outside_namespace(options.ping_groups)
+    counts = [int(c) for c in options.counts.split(",")]
 
     bench = os.path.join(options.build, "bench", "zentiro_bench_probing")
     responder_program = os.path.join(options.build, "tests", "zentiro_echoresponder")
@@ -436,7 +450,7 @@ def main():
     rows, references, plot, stops = [], [], [], []
     responder = Responder(responder_program)
     try:
-        for targets in COUNTS:
+        for targets in counts:
             zentiro, fping_row, reference, figures = measure(bench, targets, options.seconds,
                                                               options.results, "")
             rows += [(targets, zentiro), (targets, fping_row)]
@@ -453,7 +467,7 @@ def main():
                 references.append(((targets, "ping"), ping_reference))
         if options.load:
             with BackgroundLoad(options.results):
-                for targets in LOAD_COUNTS:
+                for targets in [c for c in LOAD_COUNTS if c in counts]:
                     zentiro, fping_row, reference, _ = measure(bench, targets, options.seconds,
                                                                options.results, ", compile load")
                     rows += [(targets, zentiro), (targets, fping_row)]

@@ -4,11 +4,13 @@
 # targets, inside a private network namespace, and writes a Markdown table and
 # a plot of CPU per probe into results/ (copied to docs/ for the README).
 #
-#   sh tools/benchmark.sh [--seconds N] [--load]
+#   sh tools/benchmark.sh [--seconds N] [--load] [--raw]
 #                                           1, 16, 64, 255 and 1020 targets (four
 #                                           /24s), N s each (20); --load adds 255
 #                                           and 1020 under two compiler processes
 #                                           at nice 19
+#                                           --raw: no group may open the ICMP
+#                                           datagram socket (raw sockets, filter)
 #   sh tools/benchmark.sh --long [SECONDS]  255 targets for SECONDS (600): RSS,
 #                                           threads and open fds at start and end
 #   sh tools/benchmark.sh --profile TARGETS [--seconds N]
@@ -25,6 +27,7 @@ cd "$(dirname "$0")/.."
 seconds=20
 long=0
 load=
+groups="0 2147483647"
 profile=0
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -34,6 +37,10 @@ while [ $# -gt 0 ]; do
         ;;
     --load)
         load=--load
+        shift
+        ;;
+    --raw)
+        groups="1 0"
         shift
         ;;
     --profile)
@@ -49,7 +56,7 @@ while [ $# -gt 0 ]; do
         fi
         ;;
     *)
-        echo "usage: sh tools/benchmark.sh [--seconds N] [--load] | --long [SECONDS]" \
+        echo "usage: sh tools/benchmark.sh [--seconds N] [--load] [--raw] | --long [SECONDS]" \
             "| --profile TARGETS [--seconds N]" >&2
         exit 2
         ;;
@@ -66,7 +73,7 @@ mkdir -p results
 run() {
     # The responder, fping and ping only ever see the namespace's loopback.
     sh tests/support/netns-run.sh /usr/bin/python3 tools/benchmark.py \
-        --build "$build" --results results "$@"
+        --build "$build" --results results --ping-groups "$groups" "$@"
 }
 if [ "$long" -gt 0 ]; then
     run --long "$long"

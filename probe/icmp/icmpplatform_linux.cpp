@@ -138,6 +138,9 @@ public:
         sentLength = std::min(size, sizeof sentHeader);
         std::memcpy(sentHeader, data, sentLength);
         departed = 0;
+        // On loopback, as on most interfaces, the stamp is queued by now:
+        // taken here, it does not wake the first wait for the reply.
+        readQueuedError();
         return true;
     }
 
