@@ -69,6 +69,7 @@ private slots:
     void endsBeforeTimeout();
     void ignoredDatagrams_data();
     void ignoredDatagrams();
+    void otherPingerEveryProbe();
     void destination_data();
     void destination();
     void manyWorkers();
@@ -295,6 +296,24 @@ void TestPingWorker::ignoredDatagrams()
     // The reply that came 40 ms after the rest is the one taken.
     const int latency = latencies(run.results).first();
     QVERIFY2(latency >= 40, qPrintable(QString::number(latency)));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
+void TestPingWorker::otherPingerEveryProbe()
+{
+    // Met by the first probe, kept away from the later ones as well, however
+    // the socket does it.
+    Behaviour otherPinger;
+    otherPinger.wrongIdentifier = 40;
+    otherPinger.delayMs = 40;
+    responder->setBehaviour(target, otherPinger);
+
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 3, 10000);
+    QVERIFY(run.dispose());
+    for (const int latency : latencies(run.results))
+        QVERIFY2(latency >= 40, qPrintable(QString::number(latency)));
     QCOMPARE(capture->lines(), QStringList());
 }
 

@@ -467,24 +467,50 @@ private:
     std::size_t unreachableLength = 0;
 };
 
+// The identifiers whose probes have met another pinger's echo replies.
+class CrowdedIdentifiers
+{
+public:
+    void mark(std::uint16_t identifier)
+    {
+        words[identifier / bitsPerWord].fetch_or(bit(identifier), std::memory_order_relaxed);
+    }
+    bool contains(std::uint16_t identifier) const
+    {
+        return (words[identifier / bitsPerWord].load(std::memory_order_relaxed) & bit(identifier)) != 0;
+    }
+
+private:
+    static constexpr unsigned bitsPerWord = 64;
+    static std::uint64_t bit(std::uint16_t identifier)
+    {
+        return std::uint64_t(1) << (identifier % bitsPerWord);
+    }
+    std::atomic<std::uint64_t> words[65536 / bitsPerWord] = {};
+};
+
 // Sees every ICMP message of the host, whole IPv4 datagrams included, and
 // carries the identifier the worker wrote.
 class RawSocket final : public IcmpSocket
 {
 public:
-    explicit RawSocket(int fd) : IcmpSocket(fd) {}
+    RawSocket(int fd, CrowdedIdentifiers &crowded) : IcmpSocket(fd), crowded(crowded) {}
 
-    // Every raw ICMP socket gets a copy of every ICMP message of the host;
-    // with many probes at once, or other pingers, the others' replies would
-    // crowd this one out.
+    // Every raw ICMP socket gets a copy of every ICMP message of the host
+    // until it is connected, and then still the replies to other pingers of
+    // the same destination, which would crowd this one out. Those are
+    // dropped as they come; once a probe has met one, its later sockets have
+    // the kernel drop them, by a filter whose compiling costs more than
+    // the probe itself.
     bool restrictTo(std::uint32_t destination, std::uint16_t identifier) override
     {
         icmp_filter filter {};
         filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH));
         if (!check(::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter)))
             return false;
-        if (!attachIdentifierFilter(identifier))
+        if (crowded.contains(identifier) && !attachIdentifierFilter(identifier))
             return false;
+        ownIdentifier = identifier;
         // Until connected it saw every ICMP message of the host.
         return connectTo(destination) && discardQueued();
     }
@@ -493,7 +519,13 @@ protected:
     long readDatagram(void *buffer, std::size_t size, sockaddr_in *from,
                       std::int64_t *arrival) override
     {
-        return long(receiveInto(buffer, size, from, arrival));
+        const ssize_t length = receiveInto(buffer, size, from, arrival);
+        if (length > 0 && isForeignReply(static_cast<const unsigned char *>(buffer), std::size_t(length))) {
+            crowded.mark(ownIdentifier);
+            errno = EAGAIN;
+            return -1;
+        }
+        return long(length);
     }
 
     bool isOwnRequest(const unsigned char *quoted) override
@@ -504,6 +536,17 @@ protected:
     }
 
 private:
+    // An echo reply to another pinger: what the filter keeps away.
+    bool isForeignReply(const unsigned char *datagram, std::size_t length) const
+    {
+        const std::size_t header = ipv4HeaderLength(datagram);
+        return sentWholeHeader() && length >= header + icmpHeaderSize
+            && datagram[header + icmpTypeOffset] == EchoReplyType
+            && std::memcmp(datagram + header + icmpIdentifierOffset,
+                           sentRequest() + icmpIdentifierOffset, 2)
+            != 0;
+    }
+
     // Echo replies pass only with this probe's identifier; the kernel then
     // drops other pingers' replies before they reach the socket.
     bool attachIdentifierFilter(std::uint16_t identifier)
@@ -523,6 +566,9 @@ private:
         sock_fprog program { static_cast<unsigned short>(sizeof code / sizeof code[0]), code };
         return check(::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program));
     }
+
+    CrowdedIdentifiers &crowded;
+    std::uint16_t ownIdentifier = 0;
 };
 
 // The unprivileged ICMP socket (net.ipv4.ping_group_range). The kernel puts
@@ -603,7 +649,7 @@ public:
         }
         const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (raw >= 0)
-            return std::make_unique<RawSocket>(raw);
+            return std::make_unique<RawSocket>(raw, crowded);
         // Refused both ways: report the raw socket's refusal.
         *error = errno;
         if (isPermissionError(*error))
@@ -622,6 +668,7 @@ public:
 private:
     std::atomic<bool> datagramRefused { false };
     AccessHint hint { accessHintText };
+    CrowdedIdentifiers crowded;
 };
 
 } // namespace
