@@ -343,6 +343,9 @@ def cell(value, form):
     return "–" if value is None else form.format(value)
 
 
+PING_GROUPS = ["0 2147483647"]  # as given on the command line
+
+
 def write_table(rows, references, gui, stops, seconds, path):
     lines = [
         f"Each tool probes 127.1.2.1 up to 127.1.2.N for {seconds} s (1020: all of 127.1.2.0/24 "
@@ -355,7 +358,9 @@ def write_table(rows, references, gui, stops, seconds, path):
         "same delay, and the largest difference from it; for fping and ping the floor of "
         "each of their own RTTs against the floor of their own median, which shows how "
         "steady the machine and the responder were. \"compile load\": two compiler "
-        "processes at nice 19 run throughout.",
+        "processes at nice 19 run throughout. fping's -i 1 spaces its requests at least 1 ms "
+        "apart, so at 1020 targets it sends fewer than one per target per second. "
+        f"net.ipv4.ping_group_range in the namespace: \"{PING_GROUPS[0]}\".",
         "",
         "| Targets | Tool | CPU per probe (µs) | of it GUI thread (µs) | Peak RSS (MB) | Threads "
         "| Results per answering target per s | Timeouts of answering targets "
@@ -414,6 +419,7 @@ def main():
                         help="perf profile and system-call counts for TARGETS")
     options = parser.parse_args()
     refuse_outside_namespace(options.ping_groups)
+    PING_GROUPS[0] = options.ping_groups
     counts = [int(c) for c in options.counts.split(",")]
 
     bench = os.path.join(options.build, "bench", "zentiro_bench_probing")
