@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "history/historyviews.h"
+#include "targets/rowindex.h"
 #include "targets/targettable.h"
 
 #include "targets/addresseditdelegate.h"
@@ -16,9 +17,11 @@ MainWindow::MainWindow(QWidget *parent)
     , bufferSize(1)
     , workerThreadStarter(&MainWindow::startWorkerThread)
     , history(nullptr)
+    , resultRows(nullptr)
 {
     ui->setupUi(this);
     history = new HistoryViews(ui->pingResultArea, this);
+    resultRows = new RowIndex(ui->pingResultArea);
     setWindowTitle(QStringLiteral("Zentiro"));
 
     connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),

@@ -16,6 +16,7 @@ using MainWindowForm = Ui::MainWindow;
 
 class HistoryViews;
 class PingWorker;
+class RowIndex;
 class QThread;
 
 class MainWindow : public QMainWindow
@@ -83,6 +84,8 @@ private:
     void (*workerThreadStarter)(QThread *thread);
     // Every result's history, and its tooltip, context menu and windows.
     HistoryViews *history;
+    // Where each result's row is, without a walk through every row.
+    RowIndex *resultRows;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

@@ -3,17 +3,22 @@
 // responder (a process of its own) answers: what it costs, how many results it
 // brings and what they say, and how long the GUI thread is held by the heavy
 // operations. Driven by tools/benchmark.py inside tests/support/netns-run.sh;
-// it refuses to probe anywhere but 127.1.2.0/24 inside that namespace.
+// it refuses to probe anywhere but 127.1.2.0/24 up to 127.1.5.0/24 inside
+// that namespace.
 //
 //   zentiro_bench_probing probe TARGETS SECONDS [long]
 //       TARGETS 1..255: hosts 127.1.2.1 up to 127.1.2.TARGETS, added with the
-//       octet boxes, or all 255 at once with the add-all button
+//       octet boxes, or all 255 at once with the add-all button; 1020: the
+//       add-all button on 127.1.2.3, 127.1.3.3, 127.1.4.3 and 127.1.5.3 (which
+//       the benchmark adds to lo)
 //   zentiro_bench_probing gui SECONDS
 //       the GUI-thread costs with 255 rows
 //
-// Prints "key value" lines, and "samples HOST LATENCY:COUNT..." per host.
+// Prints "key value" lines, and "samples HOST LATENCY:COUNT..." per host,
+// HOST counting on from 256 in each further /24 (127.1.3.1 is 257).
 #include "app/mainwindow.h"
 #include "benchsupport.h"
+#include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/processresources.h"
 #include "targets/targettable.h"
@@ -39,7 +44,28 @@ using ProcessResources::threadCount;
 
 namespace {
 
-const QString subnetPrefix = QStringLiteral("127.1.2.");
+// The four /24s of the 1,020-target run, 127.1.2.0 up to 127.1.5.0.
+constexpr int firstSubnet = 2;
+constexpr int subnetCount = 4;
+constexpr int hostsPerSubnet = 255;
+const QString loopbackPrefix = QStringLiteral("127.1.");
+
+// 127.1.S.H as (S - 2) * 256 + H; -1 for anything else.
+int hostKey(QStringView address)
+{
+    if (!address.startsWith(loopbackPrefix))
+        return -1;
+    const QStringView rest = address.mid(loopbackPrefix.size());
+    const int dot = rest.indexOf(QLatin1Char('.'));
+    bool subnetOk = false;
+    bool hostOk = false;
+    const int subnet = rest.left(dot).toInt(&subnetOk);
+    const int host = rest.mid(dot + 1).toInt(&hostOk);
+    if (dot < 0 || !subnetOk || !hostOk || subnet < firstSubnet
+        || subnet >= firstSubnet + subnetCount || host < 0 || host > 255)
+        return -1;
+    return (subnet - firstSubnet) * 256 + host;
+}
 
 // Latency histogram per host, filled from the "Buffer for" lines as they come,
 // so that a long run does not grow the benchmark's own memory.
@@ -56,17 +82,16 @@ void messageHandler(QtMsgType type, const QMessageLogContext &context, const QSt
     }
     if (!counting)
         return;
-    static const QString bufferFor = QStringLiteral("Buffer for \"") + subnetPrefix;
+    static const QString bufferFor = QStringLiteral("Buffer for \"");
     if (message.startsWith(bufferFor)) {
-        // Buffer for "127.1.2.H" : (L) -- one sample, the latest-sample mode.
+        // Buffer for "127.1.S.H" : (L) -- one sample, the latest-sample mode.
         const int quote = message.indexOf(QLatin1Char('"'), bufferFor.size());
         const int open = message.indexOf(QLatin1Char('('), quote);
         const int close = message.indexOf(QLatin1Char(')'), open);
-        bool hostOk = false;
         bool latencyOk = false;
-        const int host = QStringView(message).mid(bufferFor.size(), quote - bufferFor.size()).toInt(&hostOk);
+        const int host = hostKey(QStringView(message).mid(bufferFor.size(), quote - bufferFor.size()));
         const int latency = QStringView(message).mid(open + 1, close - open - 1).toInt(&latencyOk);
-        if (quote > 0 && open > 0 && close > 0 && hostOk && latencyOk) {
+        if (quote > 0 && open > 0 && close > 0 && host >= 0 && latencyOk) {
             ++samples[host][latency];
             ++resultCount;
             return;
@@ -128,19 +153,37 @@ bool insideNamespace()
     return true;
 }
 
-// Only ever rows of 127.1.2.0/24: nothing else may be probed.
+// Only ever rows of the benchmark's /24s: nothing else may be probed.
 bool onlyLoopbackRows(MainWindowForm *form)
 {
     for (const QString &address : TargetTable::addresses(form->pingResultArea)) {
-        if (!address.startsWith(subnetPrefix))
+        if (hostKey(address) < 0)
             return false;
     }
     return true;
 }
 
-bool addTargets(MainWindowForm *form, int count)
+// Each /24 with the add-all button, its address .3 picked on lo.
+bool addSubnets(MainWindow &window, MainWindowForm *form)
 {
-    if (count == 255) {
+    for (int subnet = firstSubnet; subnet < firstSubnet + subnetCount; ++subnet) {
+        const QString local = loopbackPrefix + QString::number(subnet) + QStringLiteral(".3");
+        if (!InterfaceChoice::choose(window, QStringLiteral("lo"), local)) {
+            std::fprintf(stderr, "zentiro_bench_probing: lo has no %s\n", qPrintable(local));
+            return false;
+        }
+        form->addAllTargetButton->click();
+        drainEvents();
+    }
+    return true;
+}
+
+bool addTargets(MainWindow &window, MainWindowForm *form, int count)
+{
+    if (count == subnetCount * hostsPerSubnet) {
+        if (!addSubnets(window, form))
+            return false;
+    } else if (count == 255) {
         form->addAllTargetButton->click();
     } else {
         for (int host = 1; host <= count; ++host) {
@@ -186,13 +229,28 @@ void waitForThreads(int baseline)
     drainEvents();
 }
 
+// Probing again for a few seconds, then the time to close and destroy the
+// window, threads included.
+double closeWhileProbing(MainWindow *window, MainWindowForm *form, int baseThreads)
+{
+    form->startPingButton->click();
+    runEventLoopFor(3000);
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    delete window;
+    waitForThreads(baseThreads);
+    return clock.nsecsElapsed() / 1e6;
+}
+
 int probe(int targets, int seconds, bool longRun)
 {
-    MainWindow window;
+    auto *owned = new MainWindow;
+    MainWindow &window = *owned;
     MainWindowForm *form = MainWindowTestAccess::form(window);
     window.show();
     drainEvents();
-    if (!chooseTestSubnet(window, "zentiro_bench_probing") || !addTargets(form, targets))
+    if (!chooseTestSubnet(window, "zentiro_bench_probing") || !addTargets(window, form, targets))
         return 1;
     const int baseThreads = threadCount();
     const Snapshot before = snapshot();
@@ -224,6 +282,7 @@ int probe(int targets, int seconds, bool longRun)
     form->startPingButton->click();
     const double stopMs = stopClock.nsecsElapsed() / 1e6;
     waitForThreads(baseThreads);
+    const double stoppedMs = stopClock.nsecsElapsed() / 1e6;
     // Results queued before the stop still arrive and count.
     runEventLoopFor(100);
     const double cpu = cpuSeconds() - cpuStart;
@@ -243,6 +302,8 @@ int probe(int targets, int seconds, bool longRun)
     report("peak_threads", peakThreads);
     report("base_threads", baseThreads);
     report("stop_ms", stopMs);
+    report("stopped_ms", stoppedMs);
+    report("close_ms", closeWhileProbing(owned, form, baseThreads));
     for (const auto &host : samples) {
         std::printf("samples %d", host.first);
         for (const auto &value : host.second)
@@ -354,7 +415,8 @@ int main(int argc, char *argv[])
     if (mode == QLatin1String("probe") && arguments.size() >= 4) {
         const int targets = arguments.at(2).toInt(&ok);
         const int seconds = arguments.at(3).toInt();
-        if (ok && targets >= 1 && targets <= 255 && seconds > 0)
+        const bool counted = (targets >= 1 && targets <= 255) || targets == subnetCount * hostsPerSubnet;
+        if (ok && counted && seconds > 0)
             return probe(targets, seconds, arguments.value(4) == QLatin1String("long"));
     } else if (mode == QLatin1String("gui") && arguments.size() >= 3) {
         const int seconds = arguments.at(2).toInt(&ok);

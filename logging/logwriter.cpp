@@ -28,7 +28,9 @@ struct LogWriter::State
     bool stopping = false;
     bool broken = false; // the output is gone: lines are discarded
 
-    // Runs on the writer's thread until stopping and drained.
+    // Runs on the writer's thread until stopping and drained. Takes all
+    // that waits at once and writes it in one piece: with hundreds of
+    // probes logging, a write per line would be most of the writer's cost.
     void run()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -36,30 +38,41 @@ struct LogWriter::State
             changed.wait(lock, [this] { return stopping || !queue.empty(); });
             if (queue.empty())
                 return;
-            std::string line = std::move(queue.front());
-            queue.pop_front();
-            const bool caughtUp = queue.empty() && dropped > 0;
-            std::string notice;
-            if (caughtUp) {
-                notice = droppedNotice(dropped);
-                dropped = 0;
-            }
+            std::deque<std::string> batch;
+            batch.swap(queue);
             lock.unlock();
-            writeLine(line);
-            if (caughtUp)
-                writeLine(notice);
+            write(joined(batch));
             lock.lock();
-            ++written;
+            // Caught up with what was posted meanwhile: say what was lost.
+            if (queue.empty() && dropped > 0) {
+                const std::string notice = droppedNotice(dropped) + '\n';
+                dropped = 0;
+                lock.unlock();
+                write(notice);
+                lock.lock();
+            }
+            written += batch.size();
             changed.notify_all();
         }
     }
 
-    void writeLine(std::string &line)
+    static std::string joined(const std::deque<std::string> &lines)
     {
-        if (broken)
-            return;
-        line += '\n';
-        if (!sink(line.data(), line.size()))
+        std::size_t size = 0;
+        for (const std::string &line : lines)
+            size += line.size() + 1;
+        std::string text;
+        text.reserve(size);
+        for (const std::string &line : lines) {
+            text += line;
+            text += '\n';
+        }
+        return text;
+    }
+
+    void write(const std::string &text)
+    {
+        if (!broken && !sink(text.data(), text.size()))
             broken = true;
     }
 };

@@ -10,7 +10,8 @@
 
 // Writes debug lines on a thread of its own, so that a slow or stalled
 // reader of the output (a full pipe, a paused terminal) never holds up the
-// thread that logs. Lines keep their order. When more than `capacity` wait,
+// thread that logs. Lines keep their order; those that wait together are
+// written together. When more than `capacity` wait,
 // new lines are dropped and counted; once the output has caught up, one line
 // says how many were lost.
 class LogWriter

@@ -4,6 +4,7 @@
 #include "history/historyviews.h"
 
 #include "probe/latencytext.h"
+#include "targets/rowindex.h"
 #include "targets/targettable.h"
 #include "ui_mainwindow.h"
 
@@ -20,7 +21,7 @@ void MainWindow::onPingResult(QString ip, int latency)
     const QString text = LatencyText::displayText(samples, bufferSize);
 
     QTableWidget *table = ui->pingResultArea;
-    const int row = TargetTable::rowOf(table, ip);
+    const int row = resultRows->rowOf(ip);
     if (row >= 0)
         TargetTable::setLatencyText(table, row, text);
 

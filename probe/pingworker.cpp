@@ -202,7 +202,7 @@ std::optional<int> PingWorker::awaitReply(icmp::Socket &socket, std::uint32_t de
         case icmp::ReplyKind::Mismatch:
             break;
         case icmp::ReplyKind::Match:
-            return latencySince(start, received.arrival, frequency);
+            return latencySince(socket, start, received.arrival, frequency);
         }
     }
     return -1;
@@ -228,12 +228,16 @@ icmp::Socket::Received PingWorker::receiveBefore(icmp::Socket &socket, unsigned 
     }
 }
 
-// The system's note of the reply's arrival, where it gives one that fits, is
-// the end count the wake-up would only delay.
-int PingWorker::latencySince(std::int64_t start, std::int64_t arrival, std::int64_t frequency)
+// The system's notes of the request's departure and the reply's arrival,
+// where it gives ones that fit, are the start and end counts that a late
+// send or wake-up would only move apart.
+int PingWorker::latencySince(icmp::Socket &socket, std::int64_t start, std::int64_t arrival,
+                             std::int64_t frequency)
 {
     const std::int64_t now = platform.counter();
     const std::int64_t end = arrival > start && arrival <= now ? arrival : now;
-    const std::int64_t latency = (end - start) * millisecondsPerSecond / frequency;
+    const std::int64_t departure = socket.departure();
+    const std::int64_t begin = departure >= start && departure <= end ? departure : start;
+    const std::int64_t latency = (end - begin) * millisecondsPerSecond / frequency;
     return latency < 0 ? -1 : int(latency);
 }

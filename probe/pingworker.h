@@ -49,7 +49,8 @@ private:
                                   std::int64_t frequency);
     icmp::Socket::Received receiveBefore(icmp::Socket &socket, unsigned char *buffer,
                                          std::int64_t deadline, std::int64_t frequency);
-    int latencySince(std::int64_t start, std::int64_t arrival, std::int64_t frequency);
+    int latencySince(icmp::Socket &socket, std::int64_t start, std::int64_t arrival,
+                     std::int64_t frequency);
     void reportSendFailure(int error);
 
     // Lets the test suite reach the sequence number and single probes.

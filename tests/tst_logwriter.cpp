@@ -14,7 +14,9 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -98,6 +100,44 @@ QStringList numbered(int from, int count)
     return lines;
 }
 
+// A sink that holds its first write until released, and keeps every write.
+class HeldSink
+{
+public:
+    LogWriter::Sink sink()
+    {
+        return [this](const char *text, std::size_t size) {
+            std::unique_lock<std::mutex> lock(mutex);
+            writes.emplace_back(text, size);
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            return true;
+        };
+    }
+    void awaitFirstWrite()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return !writes.empty(); });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    std::vector<std::string> taken()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return writes;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::string> writes;
+    bool released = false;
+};
+
 } // namespace
 
 class TestLogWriter : public QObject
@@ -110,6 +150,7 @@ private slots:
 
     void linesInOrder();
     void blockedOutputDropsAndCounts();
+    void linesWaitingTogetherWrittenTogether();
     void outputGone();
     void messagesFormattedAsTheToolkitPrintsThem();
     void patternLeavingTheMessageOutPrintsNothing();
@@ -165,6 +206,22 @@ void TestLogWriter::blockedOutputDropsAndCounts()
     // Later lines follow as usual.
     writer.post("after");
     QCOMPARE(pipe->drain(writer), QStringList { QStringLiteral("after") });
+}
+
+void TestLogWriter::linesWaitingTogetherWrittenTogether()
+{
+    HeldSink held;
+    LogWriter writer(held.sink());
+    writer.post("first");
+    held.awaitFirstWrite();
+    // Posted while the first write is held: all in the next one.
+    writer.post("second");
+    writer.post("third");
+    writer.post("fourth");
+    held.release();
+    QVERIFY(writer.flush(std::chrono::milliseconds(10000)));
+    const std::vector<std::string> expected { "first\n", "second\nthird\nfourth\n" };
+    QCOMPARE(held.taken(), expected);
 }
 
 void TestLogWriter::outputGone()

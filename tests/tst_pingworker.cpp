@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The prober on real raw sockets, answered by the test's own echo responder
-// on the loopback addresses of a private network namespace.
+// The prober on real sockets, answered by the test's own echo responder on
+// the loopback addresses of a private network namespace: raw sockets with
+// their filter where the namespace's ping_group_range refuses the datagram
+// socket (as a new namespace does), else the datagram socket, which comes
+// first (netns-run.sh sets the range from ZENTIRO_NETNS_PING_GROUPS).
 #include <QtTest>
 
 #include <chrono>
@@ -28,6 +31,22 @@ Q_DECLARE_METATYPE(EchoResponder::Behaviour)
 
 namespace {
 const QString target = ProberContract::promptAddress();
+
+// Whether the namespace admits the datagram socket.
+bool datagramAllowed()
+{
+    return !qEnvironmentVariableIsEmpty("ZENTIRO_NETNS_PING_GROUPS");
+}
+
+// Sockets of the namespace listed in /proc/net/FILE (after its heading).
+int listedSockets(const char *file)
+{
+    QFile list(QStringLiteral("/proc/net/") + QLatin1String(file));
+    if (!list.open(QIODevice::ReadOnly))
+        return -1;
+    return list.readAll().count('\n') - 1;
+}
+
 } // namespace
 
 class TestPingWorker : public ProberContract
@@ -48,10 +67,13 @@ private slots:
     void endsBeforeTimeout();
     void ignoredDatagrams_data();
     void ignoredDatagrams();
+    void otherPingerEveryProbe();
     void destination_data();
     void destination();
     void stopBeforeTick();
     void kernelNotesArrival();
+    void socketKind();
+    void kernelNotesDeparture();
     void interruptEndsWait();
     void stackHeadroom();
 
@@ -106,7 +128,9 @@ void TestPingWorker::requestAsReceived()
         QCOMPARE(int(quint8(request[0])), 8);
         QCOMPARE(int(quint8(request[1])), 0);
         QCOMPARE(icmp::checksum(request.constData(), request.size()), quint16(0));
-        QCOMPARE(IcmpDatagrams::identifier(request), identifier);
+        // The datagram socket's requests carry the kernel's identifier.
+        if (!datagramAllowed())
+            QCOMPARE(IcmpDatagrams::identifier(request), identifier);
         QCOMPARE(IcmpDatagrams::sequence(request), quint16(i + 1));
         QCOMPARE(request.mid(8), QByteArray(24, '\0'));
     }
@@ -271,6 +295,24 @@ void TestPingWorker::ignoredDatagrams()
     QCOMPARE(capture->lines(), QStringList());
 }
 
+void TestPingWorker::otherPingerEveryProbe()
+{
+    // Met by the first probe, kept away from the later ones as well, however
+    // the socket does it.
+    Behaviour otherPinger;
+    otherPinger.wrongIdentifier = 40;
+    otherPinger.delayMs = 40;
+    responder->setBehaviour(target, otherPinger);
+
+    WorkerThread run(new PingWorker(target));
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 3, 10000);
+    QVERIFY(run.dispose());
+    for (const int latency : latencies(run.results))
+        QVERIFY2(latency >= 40, qPrintable(QString::number(latency)));
+    QCOMPARE(capture->lines(), QStringList());
+}
+
 void TestPingWorker::destination_data()
 {
     QTest::addColumn<QString>("address");
@@ -365,6 +407,48 @@ void TestPingWorker::kernelNotesArrival()
     const std::int64_t arrival = reply.arrival;
     QVERIFY2(arrival >= sent + 20 * 1000000 && arrival < received - 40 * 1000000,
              qPrintable(QStringLiteral("%1 %2 %3").arg(sent).arg(arrival).arg(received)));
+}
+
+void TestPingWorker::socketKind()
+{
+    const int raw = listedSockets("raw");
+    const int datagram = listedSockets("icmp");
+    int error = 0;
+    const std::unique_ptr<icmp::Socket> socket = icmp::Platform::system().openSocket(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    // A datagram socket is listed once connected, which gives it its port.
+    QVERIFY(socket->restrictTo(IcmpDatagrams::address(target), 0x4323));
+    const bool allowed = datagramAllowed();
+    QCOMPARE(listedSockets("icmp"), datagram + (allowed ? 1 : 0));
+    QCOMPARE(listedSockets("raw"), raw + (allowed ? 0 : 1));
+}
+
+void TestPingWorker::kernelNotesDeparture()
+{
+    // The system's note of the request leaving lies between the count read
+    // before the send and the reply's arrival.
+    Behaviour later;
+    later.delayMs = 20;
+    responder->setBehaviour(target, later);
+    icmp::Platform &platform = icmp::Platform::system();
+    int error = 0;
+    const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    const std::uint32_t destination = IcmpDatagrams::address(target);
+    const icmp::EchoRequestId id { 0x4322, 1 };
+    QVERIFY(socket->restrictTo(destination, id.identifier));
+
+    unsigned char request[32];
+    icmp::writeEchoRequest(request, sizeof request, id);
+    const std::int64_t before = platform.counter();
+    QVERIFY(socket->send(request, sizeof request, destination));
+    unsigned char buffer[1024];
+    const icmp::Socket::Received reply = socket->receive(buffer, sizeof buffer, 5000);
+    QCOMPARE(reply.status, icmp::Socket::Received::Status::Datagram);
+
+    const std::int64_t departure = socket->departure();
+    QVERIFY2(departure >= before && departure + 20 * 1000000 <= reply.arrival,
+             qPrintable(QStringLiteral("%1 %2 %3").arg(before).arg(departure).arg(reply.arrival)));
 }
 
 void TestPingWorker::interruptEndsWait()

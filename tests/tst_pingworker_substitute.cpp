@@ -64,6 +64,8 @@ private slots:
     void stopBeforeThreadStartsProbesNothing();
     void lateWakeUp_data();
     void lateWakeUp();
+    void lateSend_data();
+    void lateSend();
 
 private:
     // Runs one worker on its own thread to its first result, which must
@@ -289,6 +291,27 @@ void TestPingWorkerSubstitute::lateWakeUp()
     platform->script = { reply(7 * ms) };
     platform->wakeUpDelayNs = 30 * ms;
     platform->noteArrivals = noteArrivals;
+    expectFirstResult(target, latency);
+}
+
+void TestPingWorkerSubstitute::lateSend_data()
+{
+    QTest::addColumn<bool>("noteDepartures");
+    QTest::addColumn<int>("latency");
+    QTest::newRow("departure noted by the system: from when the request left") << true << 7;
+    QTest::newRow("no departure noted: from the counter read before the send") << false << 27;
+}
+
+void TestPingWorkerSubstitute::lateSend()
+{
+    QFETCH(bool, noteDepartures);
+    QFETCH(int, latency);
+    // A request that leaves 20 ms after the prober read the counter, and its
+    // reply 7 ms after that.
+    platform->script = { reply(7 * ms) };
+    platform->sendDelayNs = 20 * ms;
+    platform->noteDepartures = noteDepartures;
+    platform->noteArrivals = true;
     expectFirstResult(target, latency);
 }
 

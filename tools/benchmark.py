@@ -3,10 +3,12 @@
 """Zentiro against fping and ping on the same loopback targets.
 
 Runs inside the private namespace of tests/support/netns-run.sh (see
-tools/benchmark.sh): an echo responder process answers 127.1.2.H after a delay
-chosen by H, some hosts stay silent, and 127.1.2.255 is the /24's broadcast
-address that the system refuses to send to. Writes results/benchmark.md,
-results/benchmark.dat (and the long mode's results/benchmark-long.md).
+tools/benchmark.sh): an echo responder process answers 127.1.S.H after a delay
+chosen by H, some hosts stay silent, and 127.1.S.255 is the /24's broadcast
+address that the system refuses to send to. S is 2, or 2 up to 5 for the
+1,020 targets. Writes results/benchmark.md, results/benchmark.dat (and the
+long mode's results/benchmark-long.md, the profile mode's results/profile-N.txt
+and results/syscalls-N.txt).
 """
 import argparse
 import os
@@ -18,21 +20,50 @@ import threading
 import time
 
 SUBNET = "127.1.2."
+# The 1,020 targets: four /24s, each added whole; 127.1.S.H is host key
+# (S - 2) * 256 + H throughout.
+SUBNETS = ["127.1.2.", "127.1.3.", "127.1.4.", "127.1.5."]
+WHOLE_SUBNETS = 1020
 DELAYS = [0, 5, 20, 50]  # below 100 ms, where fping and ping print 0.1 ms or finer
 SILENT = range(251, 255)
 BROADCAST = 255
-COUNTS = [1, 16, 64, 255]
+COUNTS = [1, 16, 64, 255, WHOLE_SUBNETS]
+LOAD_COUNTS = [255, WHOLE_SUBNETS]
+STRACE_MOST = 255  # system calls are counted up to this many targets
+# A compile for the background load: two of these run at nice 19 throughout.
+LOAD_SOURCE = """#include <regex>
+#include <map>
+#include <string>
+#include <vector>
+#include <iostream>
+int main(int argc, char **argv) {
+    std::map<std::string, std::vector<std::regex>> table;
+    for (int i = 1; i < argc; ++i) table[argv[i]].emplace_back(argv[i]);
+    for (auto &entry : table) std::cout << entry.first << entry.second.size() << std::endl;
+}
+"""
 PACKET_DATA = 24  # Zentiro's 32-byte request: 8 of header, 24 of data
 
 
-def delay_of(host):
+def address_of(key):
+    return f"{SUBNETS[key // 256]}{key % 256}"
+
+
+def target_keys(targets):
+    if targets == WHOLE_SUBNETS:
+        return [s * 256 + h for s in range(len(SUBNETS)) for h in range(1, 256)]
+    return list(range(1, targets + 1))
+
+
+def delay_of(key):
     """The responder's delay for a host in ms; None for a host that never answers."""
+    host = key % 256
     if host in SILENT or host == BROADCAST:
         return None
     return DELAYS[(host - 1) % len(DELAYS)]
 
 
-def refuse_outside_namespace():
+def refuse_outside_namespace(ping_groups):
     if os.environ.get("ZENTIRO_NETNS") != "1":
         sys.exit("benchmark: refusing to probe outside the private network namespace "
                  "of tests/support/netns-run.sh")
@@ -40,15 +71,24 @@ def refuse_outside_namespace():
                                capture_output=True, text=True, check=True).stdout
     if SUBNET + "3/24" not in addresses:
         sys.exit("benchmark: lo has no 127.1.2.3/24; run through tests/support/netns-run.sh")
+    # The further /24s of the 1,020 targets, on the namespace's loopback only.
+    for subnet in SUBNETS[1:]:
+        if subnet + "3/24" not in addresses:
+            subprocess.run(["ip", "addr", "add", subnet + "3/24", "dev", "lo"], check=True)
+    # Who may open the ICMP datagram socket in the namespace: every group,
+    # as most systems set it, or none ("1 0", a new namespace's own), where
+    # even root probes through raw sockets and their filter.
+    with open("/proc/sys/net/ipv4/ping_group_range", "w") as groups:
+        groups.write(ping_groups)
 
 
 class Responder:
     def __init__(self, program):
         arguments = [program, "default:reply=0"]
-        for host in range(1, 255):
-            delay = delay_of(host)
+        for key in target_keys(WHOLE_SUBNETS):
+            delay = delay_of(key)
             if delay is not None:
-                arguments.append(f"{SUBNET}{host}:delay={delay}")
+                arguments.append(f"{address_of(key)}:delay={delay}")
         # The responder stands for other hosts, which would not share this
         # machine's two cores with 256 probing threads: let it go first.
         # (Without the right to raise its priority, nice warns and runs it as is.)
@@ -99,18 +139,19 @@ def run_tool(arguments, seconds):
     }
 
 
-FPING_LINE = re.compile(r"^127\.1\.2\.(\d+)\s*: \[\d+\], (?:\d+ bytes, ([\d.]+) ms|timed out)")
-PING_LINE = re.compile(r"^\d+ bytes from 127\.1\.2\.(\d+): .*time=([\d.]+) ms")
+FPING_LINE = re.compile(r"^127\.1\.(\d+)\.(\d+)\s*: \[\d+\], (?:\d+ bytes, ([\d.]+) ms|timed out)")
+PING_LINE = re.compile(r"^\d+ bytes from 127\.1\.(\d+)\.(\d+): .*time=([\d.]+) ms")
 
 
 def parse_reference(lines, pattern):
-    """{host: [rtt ms or None for a timeout]}"""
+    """{host key: [rtt ms or None for a timeout]}"""
     samples = {}
     for line in lines:
         match = pattern.match(line)
         if match:
-            rtt = float(match.group(2)) if match.group(2) else None
-            samples.setdefault(int(match.group(1)), []).append(rtt)
+            key = (int(match.group(1)) - 2) * 256 + int(match.group(2))
+            rtt = float(match.group(3)) if match.group(3) else None
+            samples.setdefault(key, []).append(rtt)
     return samples
 
 
@@ -147,7 +188,7 @@ def reference_rtts(samples):
 
 
 def answering(targets):
-    return [host for host in range(1, targets + 1) if delay_of(host) is not None]
+    return [key for key in target_keys(targets) if delay_of(key) is not None]
 
 
 def zentiro_row(targets, figures, samples, reference):
@@ -204,13 +245,111 @@ def reference_row(tool, targets, figures, samples, reference):
     }
 
 
+def measure(bench, targets, seconds, results, label):
+    """Zentiro, then fping, on the same targets; their rows, the reference
+    RTTs and Zentiro's figures."""
+    addresses = [address_of(key) for key in target_keys(targets)]
+    print(f"{targets} targets{label}: Zentiro", flush=True)
+    figures, samples, other, _ = run_zentiro(bench, ["probe", str(targets), str(seconds)])
+    name = f"zentiro-{targets}{'-load' if label else ''}.samples"
+    with open(os.path.join(results, name), "w") as out:
+        out.write("# host latency:count...\n")
+        for host, values in sorted(samples.items()):
+            out.write(f"{host} " + " ".join(f"{v}:{c}" for v, c in sorted(values.items())) + "\n")
+    print(f"{targets} targets{label}: fping", flush=True)
+    fping_lines, fping = run_tool(
+        ["fping", "-l", "-p", "1000", "-i", "1", "-b", str(PACKET_DATA)] + addresses, seconds)
+    fping_samples = parse_reference(fping_lines, FPING_LINE)
+    reference = reference_rtts(fping_samples)
+    zentiro = zentiro_row(targets, figures, samples, reference)
+    zentiro["tool"] += label
+    fping_row = reference_row("fping" + label, targets, fping, fping_samples, reference)
+    if other:
+        print("  other debug lines: " + "; ".join(f"{k} ×{v}" for k, v in other.items()))
+    return zentiro, fping_row, reference, figures
+
+
+class BackgroundLoad:
+    """Two compiler processes at nice 19, compiling over and over."""
+
+    def __init__(self, results):
+        self.source = os.path.join(results, "load.cpp")
+        self.processes = []
+
+    def __enter__(self):
+        with open(self.source, "w") as out:
+            out.write(LOAD_SOURCE)
+        loop = f"while :; do c++ -O2 -c {self.source} -o /dev/null; done"
+        for _ in range(2):
+            self.processes.append(subprocess.Popen(["nice", "-n", "19", "sh", "-c", loop],
+                                                   start_new_session=True))
+        time.sleep(2)  # both compilers running
+        return self
+
+    def __exit__(self, *_):
+        for process in self.processes:
+            os.killpg(process.pid, signal.SIGTERM)
+            process.wait()
+
+
+def profile(bench, responder_program, targets, seconds, results):
+    """The top of a perf report (self time by symbol) and the system calls
+    per probe, each from a run of its own."""
+    data = os.path.join(results, f"perf-{targets}.data")
+    text = os.path.join(results, f"profile-{targets}.txt")
+    calls = os.path.join(results, f"syscalls-{targets}.txt")
+    responder = Responder(responder_program)
+    try:
+        print(f"{targets} targets: perf record", flush=True)
+        figures = run_zentiro("perf", ["record", "-q", "-g", "-o", data, "--", bench, "probe",
+                                       str(targets), str(seconds)])[0]
+        report = subprocess.run(["perf", "report", "-i", data, "--stdio", "--no-children",
+                                 "--sort", "dso,symbol", "-g", "none", "--percent-limit", "0.7"],
+                                capture_output=True, text=True).stdout
+        with open(text, "w") as out:
+            out.write(f"# {targets} targets, {seconds} s, {int(figures['results'])} results\n")
+            out.write("\n".join(l for l in report.splitlines() if l and not l.startswith("#")))
+            out.write("\n")
+        # Tracing a thousand threads' start and end takes many minutes.
+        if targets <= STRACE_MOST:
+            print(f"{targets} targets: strace -c -f", flush=True)
+            figures = run_zentiro("strace", ["-c", "-f", "-o", calls, bench, "probe",
+                                             str(targets), str(seconds)])[0]
+            per_probe(calls, figures["results"])
+    finally:
+        responder.stop()
+    print(open(text).read())
+    if targets <= STRACE_MOST:
+        print(open(calls).read())
+
+
+def per_probe(calls, results):
+    """Adds a calls-per-probe column to strace's summary: per echo request
+    sent (sendto calls, the refused broadcast included)."""
+    lines = open(calls).read().splitlines()
+    rows = [line.split() for line in lines]
+    sent = next((int(r[3]) for r in rows if len(r) >= 5 and r[-1] == "sendto"), 0)
+    out = [f"# {int(results)} results, {sent} requests sent; last column: calls per request"]
+    for line, parts in zip(lines, rows):
+        if sent and len(parts) >= 5 and parts[3].isdigit():
+            out.append(f"{line}  {int(parts[3]) / sent:8.2f}")
+        else:
+            out.append(line)
+    with open(calls, "w") as file:
+        file.write("\n".join(out) + "\n")
+
+
 def cell(value, form):
     return "–" if value is None else form.format(value)
 
 
-def write_table(rows, references, gui, seconds, path):
+PING_GROUPS = ["0 2147483647"]  # as given on the command line
+
+
+def write_table(rows, references, gui, stops, seconds, path):
     lines = [
-        f"Each tool probes 127.1.2.1 up to 127.1.2.N for {seconds} s, one request per target per "
+        f"Each tool probes 127.1.2.1 up to 127.1.2.N for {seconds} s (1020: all of 127.1.2.0/24 "
+        "up to 127.1.5.0/24, added with the add-all button), one request per target per "
         "second, inside a private network namespace; an echo responder process answers "
         f"after {', '.join(map(str, DELAYS))} ms by host; .251-.254 never answer and .255 is "
         "the broadcast address. CPU is user+sys of the whole process per result (Zentiro: "
@@ -218,7 +357,10 @@ def write_table(rows, references, gui, seconds, path):
         "answering targets equal to the floor of the reference RTT, fping's median for the "
         "same delay, and the largest difference from it; for fping and ping the floor of "
         "each of their own RTTs against the floor of their own median, which shows how "
-        "steady the machine and the responder were.",
+        "steady the machine and the responder were. \"compile load\": two compiler "
+        "processes at nice 19 run throughout. fping's -i 1 spaces its requests at least 1 ms "
+        "apart, so at 1020 targets it sends fewer than one per target per second. "
+        f"net.ipv4.ping_group_range in the namespace: \"{PING_GROUPS[0]}\".",
         "",
         "| Targets | Tool | CPU per probe (µs) | of it GUI thread (µs) | Peak RSS (MB) | Threads "
         "| Results per answering target per s | Timeouts of answering targets "
@@ -249,6 +391,13 @@ def write_table(rows, references, gui, seconds, path):
     for key, label in labels:
         lines.append(f"| {label} | {gui['answering'].get(key, float('nan')):.1f} "
                      f"| {gui['silent'].get(key, float('nan')):.1f} |")
+    lines += ["", "Stop and close while probing (ms): the stop button's click, until every worker "
+              "thread has ended, and closing (destroying) the window 3 s after a new start:", "",
+              "| Targets | stop click | threads gone | close |", "|---:|---:|---:|---:|"]
+    for targets, figures in stops:
+        lines.append(f"| {targets} | {figures.get('stop_ms', float('nan')):.1f} "
+                     f"| {figures.get('stopped_ms', float('nan')):.1f} "
+                     f"| {figures.get('close_ms', float('nan')):.1f} |")
     with open(path, "w") as out:
         out.write("\n".join(lines) + "\n")
     return "\n".join(lines)
@@ -260,8 +409,18 @@ def main():
     parser.add_argument("--results", required=True)
     parser.add_argument("--seconds", type=int, default=20)
     parser.add_argument("--long", type=int, default=0, metavar="SECONDS")
+    parser.add_argument("--ping-groups", default="0 2147483647",
+                        help='net.ipv4.ping_group_range in the namespace; "1 0" for raw sockets')
+    parser.add_argument("--counts", default=",".join(map(str, COUNTS)),
+                        help="target counts to measure, e.g. 255,1020")
+    parser.add_argument("--load", action="store_true",
+                        help="also measure under two compiler processes at nice 19")
+    parser.add_argument("--profile", type=int, default=0, metavar="TARGETS",
+                        help="perf profile and system-call counts for TARGETS")
     options = parser.parse_args()
-    refuse_outside_namespace()
+    refuse_outside_namespace(options.ping_groups)
+    PING_GROUPS[0] = options.ping_groups
+    counts = [int(c) for c in options.counts.split(",")]
 
     bench = os.path.join(options.build, "bench", "zentiro_bench_probing")
     responder_program = os.path.join(options.build, "tests", "zentiro_echoresponder")
@@ -290,39 +449,35 @@ def main():
         print(text)
         return
 
-    rows, references, plot = [], [], []
+    if options.profile:
+        profile(bench, responder_program, options.profile, options.seconds, options.results)
+        return
+
+    rows, references, plot, stops = [], [], [], []
     responder = Responder(responder_program)
     try:
-        for targets in COUNTS:
-            addresses = [f"{SUBNET}{h}" for h in range(1, targets + 1)]
-            print(f"{targets} targets: Zentiro", flush=True)
-            figures, samples, other, _ = run_zentiro(bench, ["probe", str(targets), str(options.seconds)])
-            with open(os.path.join(options.results, f"zentiro-{targets}.samples"), "w") as out:
-                out.write("# host latency:count...\n")
-                for host, values in sorted(samples.items()):
-                    out.write(f"{host} " + " ".join(f"{v}:{c}" for v, c in sorted(values.items())) + "\n")
-            print(f"{targets} targets: fping", flush=True)
-            fping_lines, fping = run_tool(
-                ["fping", "-l", "-p", "1000", "-i", "1", "-b", str(PACKET_DATA)] + addresses,
-                options.seconds)
-            fping_samples = parse_reference(fping_lines, FPING_LINE)
-            reference = reference_rtts(fping_samples)
+        for targets in counts:
+            zentiro, fping_row, reference, figures = measure(bench, targets, options.seconds,
+                                                              options.results, "")
+            rows += [(targets, zentiro), (targets, fping_row)]
             references.append(((targets, "fping"), reference))
-            zentiro = zentiro_row(targets, figures, samples, reference)
-            rows.append((targets, zentiro))
-            fping_row = reference_row("fping", targets, fping, fping_samples, reference)
-            rows.append((targets, fping_row))
             plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
-            if other:
-                print("  other debug lines: " + "; ".join(f"{k} ×{v}" for k, v in other.items()))
+            stops.append((targets, figures))
             if targets == 1:
                 print("1 target: ping", flush=True)
                 ping_lines, ping = run_tool(
-                    ["ping", "-n", "-i", "1", "-s", str(PACKET_DATA), addresses[0]], options.seconds)
+                    ["ping", "-n", "-i", "1", "-s", str(PACKET_DATA), SUBNET + "1"], options.seconds)
                 ping_samples = parse_reference(ping_lines, PING_LINE)
                 ping_reference = reference_rtts(ping_samples)
                 rows.append((targets, reference_row("ping", targets, ping, ping_samples, ping_reference)))
                 references.append(((targets, "ping"), ping_reference))
+        if options.load:
+            with BackgroundLoad(options.results):
+                for targets in [c for c in LOAD_COUNTS if c in counts]:
+                    zentiro, fping_row, reference, _ = measure(bench, targets, options.seconds,
+                                                               options.results, ", compile load")
+                    rows += [(targets, zentiro), (targets, fping_row)]
+                    references.append(((targets, "fping, compile load"), reference))
         print("GUI-thread operations, 250 answering", flush=True)
         gui = {"answering": run_zentiro(bench, ["gui", "5"])[0]}
     finally:
@@ -334,7 +489,7 @@ def main():
         out.write("# targets zentiro_cpu_us_per_probe fping_cpu_us_per_probe\n")
         for targets, zentiro_cpu, fping_cpu in plot:
             out.write(f"{targets} {zentiro_cpu:.2f} {fping_cpu:.2f}\n")
-    print(write_table(rows, references, gui, options.seconds,
+    print(write_table(rows, references, gui, stops, options.seconds,
                       os.path.join(options.results, "benchmark.md")))
 
 

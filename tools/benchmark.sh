@@ -4,9 +4,20 @@
 # targets, inside a private network namespace, and writes a Markdown table and
 # a plot of CPU per probe into results/ (copied to docs/ for docs/performance.md).
 #
-#   sh tools/benchmark.sh [--seconds N]     1, 16, 64 and 255 targets, N s each (20)
+#   sh tools/benchmark.sh [--seconds N] [--load] [--raw]
+#                                           1, 16, 64, 255 and 1020 targets (four
+#                                           /24s), N s each (20); --load adds 255
+#                                           and 1020 under two compiler processes
+#                                           at nice 19
+#                                           --raw: no group may open the ICMP
+#                                           datagram socket (raw sockets, filter)
 #   sh tools/benchmark.sh --long [SECONDS]  255 targets for SECONDS (600): RSS,
 #                                           threads and open fds at start and end
+#   sh tools/benchmark.sh --profile TARGETS [--seconds N]
+#                                           where the time goes: the top of a perf
+#                                           report (results/profile-TARGETS.txt) and
+#                                           system calls per probe from strace -c -f
+#                                           (results/syscalls-TARGETS.txt)
 #
 # Needs root (or unprivileged user namespaces) for the namespace; installs what
 # is missing through tools/setup.sh.
@@ -17,10 +28,25 @@ cd "$(dirname "$0")/.."
 
 seconds=20
 long=0
+load=
+groups="0 2147483647"
+profile=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds)
         seconds=$2
+        shift 2
+        ;;
+    --load)
+        load=--load
+        shift
+        ;;
+    --raw)
+        groups="1 0"
+        shift
+        ;;
+    --profile)
+        profile=$2
         shift 2
         ;;
     --long)
@@ -32,26 +58,31 @@ while [ $# -gt 0 ]; do
         fi
         ;;
     *)
-        echo "usage: sh tools/benchmark.sh [--seconds N] | --long [SECONDS]" >&2
+        echo "usage: sh tools/benchmark.sh [--seconds N] [--load] [--raw] | --long [SECONDS]" \
+            "| --profile TARGETS [--seconds N]" >&2
         exit 2
         ;;
     esac
 done
 
-sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3
+sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3 g++ linux-perf strace
 build_bench_targets zentiro_bench_probing zentiro_echoresponder
 
 mkdir -p results
 run() {
     # The responder, fping and ping only ever see the namespace's loopback.
     sh tests/support/netns-run.sh /usr/bin/python3 tools/benchmark.py \
-        --build "$BENCH_BUILD" --results results "$@"
+        --build "$BENCH_BUILD" --results results --ping-groups "$groups" "$@"
 }
 if [ "$long" -gt 0 ]; then
     run --long "$long"
     exit 0
 fi
-run --seconds "$seconds"
+if [ "$profile" -gt 0 ]; then
+    run --profile "$profile" --seconds "$seconds"
+    exit 0
+fi
+run --seconds "$seconds" $load
 
 gnuplot <<'EOF'
 set terminal pngcairo size 800,500 font "sans,11"
@@ -60,7 +91,7 @@ set title "CPU time per probe (user + sys of the whole process)"
 set xlabel "targets"
 set ylabel "µs per probe"
 set logscale x 2
-set xtics ("1" 1, "16" 16, "64" 64, "255" 255)
+set xtics ("1" 1, "16" 16, "64" 64, "255" 255, "1020" 1020)
 set yrange [0:*]
 set key top left
 set grid

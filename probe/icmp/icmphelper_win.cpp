@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "probe/icmp/echodatagram.h"
+#include "probe/icmp/performancecounter_win.h"
 #include "probe/icmp/wire.h"
 
 namespace icmp {
@@ -47,20 +48,6 @@ int unreachableCode(DWORD status)
     default:
         return -1;
     }
-}
-
-std::int64_t counter()
-{
-    LARGE_INTEGER count;
-    ::QueryPerformanceCounter(&count);
-    return count.QuadPart;
-}
-
-std::int64_t frequency()
-{
-    LARGE_INTEGER frequency;
-    ::QueryPerformanceFrequency(&frequency);
-    return frequency.QuadPart;
 }
 
 // A request's reply buffer and completion event. The system writes to them
@@ -141,7 +128,7 @@ public:
         target = destination;
         ::ResetEvent(request->done);
         std::memset(request->reply, 0, replySpace);
-        sentAt = counter();
+        sentAt = performanceCounter();
         // The system writes its own identifier and sequence number; the
         // outcome is given back with ours.
         const DWORD replies = ::IcmpSendEcho2(icmp, request->done,
@@ -231,7 +218,7 @@ private:
         if (status == IP_SUCCESS && replies > 0 && holdsData(reply)) {
             received.length = writeEchoReplyDatagram(buffer, size, sentHeader, reply.Address, 0,
                                                      reply.Data, reply.DataSize, reply.Options.Ttl);
-            received.arrival = sentAt + std::int64_t(reply.RoundTripTime) * frequency()
+            received.arrival = sentAt + std::int64_t(reply.RoundTripTime) * performanceFrequency()
                     / millisecondsPerSecond;
         } else if (code >= 0) {
             received.length = writeUnreachableDatagram(buffer, size, static_cast<unsigned char>(code),

@@ -49,6 +49,9 @@ public:
     // destination cannot be reached this way, e.g. a broadcast address.
     virtual bool restrictTo(std::uint32_t destination, std::uint16_t identifier) = 0;
     virtual bool send(const void *data, std::size_t size, std::uint32_t destination) = 0;
+    // When the request last sent left, on the platform's counter, as the
+    // system noted it; 0 where it did not.
+    virtual std::int64_t departure() { return 0; }
     // Waits up to milliseconds for the next datagram that may concern the
     // probe and reads it into buffer, or says why there is none (Failed
     // with lastError()).

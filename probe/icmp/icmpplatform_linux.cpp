@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
-// ICMP sockets and the monotonic clock on Linux: a raw socket where the
-// process may open one, else the unprivileged ICMP datagram socket.
+// ICMP sockets and the monotonic clock on Linux: the ICMP datagram socket
+// where net.ipv4.ping_group_range allows it, as most systems do for every
+// group, else a raw socket. The kernel matches the datagram socket's replies
+// by identifier and checks their checksum itself, which a raw socket can
+// only have done by a filter compiled for it.
 #include "probe/icmp/icmpplatform.h"
 
 #include <algorithm>
@@ -12,12 +15,14 @@
 #include <linux/errqueue.h>
 #include <linux/filter.h>
 #include <linux/icmp.h>
+#include <linux/net_tstamp.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "platform/eintr.h"
+#include "probe/icmp/accesshint.h"
 #include "probe/icmp/checksum.h"
 #include "probe/icmp/echodatagram.h"
 #include "probe/icmp/wire.h"
@@ -28,7 +33,7 @@ namespace {
 constexpr std::int64_t nanosecondsPerSecond = 1000000000;
 constexpr std::int64_t nanosecondsPerMillisecond = 1000000;
 
-const char accessHint[] =
+const char accessHintText[] =
     "Raw ICMP sockets need CAP_NET_RAW (sudo setcap cap_net_raw+ep <program>) or unprivileged "
     "ICMP must be allowed (sudo sysctl -w net.ipv4.ping_group_range=\"0 2147483647\")";
 
@@ -87,6 +92,29 @@ Socket::Received failure()
     return {};
 }
 
+// The kernel's software time stamps: when each datagram arrived and, on
+// the error queue without the datagram itself, when each request left.
+constexpr unsigned timestampFlags = SOF_TIMESTAMPING_TX_SOFTWARE | SOF_TIMESTAMPING_RX_SOFTWARE
+    | SOF_TIMESTAMPING_SOFTWARE | SOF_TIMESTAMPING_OPT_TSONLY;
+
+// A software stamp of a message, moved from the wall clock to the
+// monotonic one; 0 when the message carries none.
+std::int64_t stampOf(msghdr &message)
+{
+    for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
+        if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SCM_TIMESTAMPING
+            && entry->cmsg_len >= CMSG_LEN(sizeof(scm_timestamping))) {
+            scm_timestamping stamps;
+            std::memcpy(&stamps, CMSG_DATA(entry), sizeof stamps);
+            if (stamps.ts[0].tv_sec == 0 && stamps.ts[0].tv_nsec == 0)
+                return 0;
+            const std::int64_t age = clockNs(CLOCK_REALTIME) - nanoseconds(stamps.ts[0]);
+            return monotonicNs() - age;
+        }
+    }
+    return 0;
+}
+
 // What both kinds of socket share: sending, receiving, and ICMP errors
 // reported as socket errors turned back into the datagrams they were.
 class IcmpSocket : public Socket
@@ -94,13 +122,8 @@ class IcmpSocket : public Socket
 public:
     ~IcmpSocket() override { ::close(fd); }
 
-    bool setReceiveTimeout(int milliseconds) override
-    {
-        timeval timeout {};
-        timeout.tv_sec = milliseconds / 1000;
-        timeout.tv_usec = (milliseconds % 1000) * 1000;
-        return check(::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout));
-    }
+    // Nothing here reads blocking: receive() waits in poll() for its own time.
+    bool setReceiveTimeout(int) override { return true; }
 
     bool send(const void *data, std::size_t size, std::uint32_t destination) override
     {
@@ -114,8 +137,20 @@ public:
         sentSize = size;
         sentLength = std::min(size, sizeof sentHeader);
         std::memcpy(sentHeader, data, sentLength);
-        noteLocalEnd();
+        departed = 0;
+        // On loopback, as on most interfaces, the stamp is queued by now:
+        // taken here, it does not wake the first wait for the reply.
+        readQueuedError();
         return true;
+    }
+
+    std::int64_t departure() override
+    {
+        // On the error queue since the request left, unless receiving has
+        // taken it already.
+        while (departed == 0 && readQueuedError() != Queued::Nothing) {
+        }
+        return departed;
     }
 
     void interrupt() override
@@ -133,36 +168,26 @@ public:
                 return fail(ESHUTDOWN);
             if (unreachableLength > 0)
                 return takeUnreachable(buffer, size);
-            Received received;
-            sockaddr_in from {};
-            const long length = readDatagram(buffer, size, &from, &received.arrival);
-            if (length > 0) {
-                if (!isFromPeer(from))
-                    continue;
-                received.status = Received::Status::Datagram;
-                received.length = std::size_t(length);
-                received.source = from.sin_addr.s_addr;
-                return received;
-            }
-            // Nothing but a shut-down socket reads an empty datagram.
-            if (length == 0)
-                return fail(ESHUTDOWN);
-            if (isIcmpError(errno)) {
-                takeQueuedError();
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
-                return fail(errno);
-            // Reports waiting in the error queue would keep poll() from waiting.
-            if (takeQueuedError())
-                continue;
-            switch (awaitInput(deadline)) {
+            short events = 0;
+            switch (awaitInput(deadline, &events)) {
             case Input::Ready:
                 break;
             case Input::Expired:
                 return Received::timedOut();
             case Input::Broken:
                 return failure();
+            }
+            // A time stamp or an ICMP error: one report at a time.
+            if ((events & POLLERR) && readQueuedError() != Queued::Nothing)
+                continue;
+            Received received;
+            switch (readOne(buffer, size, &received)) {
+            case Read::Datagram:
+                return received;
+            case Read::Failed:
+                return failure();
+            case Read::Again:
+                break;
             }
         }
     }
@@ -172,10 +197,11 @@ public:
 protected:
     explicit IcmpSocket(int fd) : fd(fd)
     {
-        // The kernel's own note of when each datagram arrived; the latency is
-        // then not lengthened by the time this thread takes to wake up.
-        const int on = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        // The kernel's own note of when each request left and each datagram
+        // arrived; the latency is then lengthened neither by the time this
+        // thread takes to send nor by the time it takes to wake up.
+        const int flags = int(timestampFlags);
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags);
     }
 
     // One datagram, as a raw socket shows it, without waiting; -1 with errno.
@@ -183,13 +209,13 @@ protected:
                               std::int64_t *arrival) = 0;
     // Whether the ICMP header quoted in an error report is that of the
     // request this socket sent.
-    virtual bool isOwnRequest(const unsigned char *quoted) const = 0;
+    virtual bool isOwnRequest(const unsigned char *quoted) = 0;
 
     // One datagram into buffer without waiting, noting when it arrived; -1 with errno.
     ssize_t receiveInto(void *buffer, std::size_t size, sockaddr_in *from, std::int64_t *arrival)
     {
         iovec part { buffer, size };
-        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+        alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(scm_timestamping))];
         msghdr message {};
         message.msg_name = from;
         message.msg_namelen = sizeof *from;
@@ -199,7 +225,7 @@ protected:
         message.msg_controllen = sizeof control;
         const ssize_t length = retryOnEintr([&] { return ::recvmsg(fd, &message, MSG_DONTWAIT); });
         if (length >= 0)
-            *arrival = arrivalOf(message);
+            *arrival = stampOf(message);
         return length;
     }
 
@@ -212,8 +238,7 @@ protected:
         return true;
     }
 
-    // Connects to destination with its ICMP errors reported, then drops
-    // whatever came before.
+    // Connects to destination with its ICMP errors reported.
     bool connectTo(std::uint32_t destination)
     {
         const int on = 1;
@@ -225,63 +250,13 @@ protected:
             })))
             return false;
         peer = destination;
-        return discardQueued();
+        return true;
     }
 
-    // The start of the request last sent, its local address and port.
-    const unsigned char *sentRequest() const { return sentHeader; }
-    bool sentWholeHeader() const { return sentLength == icmpHeaderSize; }
-    std::uint32_t localAddress() const { return local; }
-    const unsigned char *localPort() const { return port; }
-
-    const int fd;
-
-private:
-    Received fail(int number)
-    {
-        error = number;
-        return failure();
-    }
-
-    bool isFromPeer(const sockaddr_in &from) const
-    {
-        return from.sin_family == AF_INET && (peer == 0 || from.sin_addr.s_addr == peer);
-    }
-
-    // Only after a send is the local end settled for certain.
-    void noteLocalEnd()
-    {
-        sockaddr_in name {};
-        socklen_t nameLength = sizeof name;
-        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&name), &nameLength) == 0
-            && name.sin_family == AF_INET) {
-            local = name.sin_addr.s_addr;
-            std::memcpy(port, &name.sin_port, sizeof port);
-        }
-    }
-
-    enum class Input { Ready, Expired, Broken };
-
-    // Waits for input until deadline; Broken when waiting failed (with error).
-    Input awaitInput(std::int64_t deadline)
-    {
-        const std::int64_t remainingNs = deadline - monotonicNs();
-        if (remainingNs <= 0)
-            return Input::Expired;
-        pollfd entry { fd, POLLIN, 0 };
-        const int timeoutMs =
-            int((remainingNs + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond);
-        const int result = retryOnEintr([&] { return ::poll(&entry, 1, timeoutMs); });
-        if (result < 0) {
-            error = errno;
-            return Input::Broken;
-        }
-        return result == 0 ? Input::Expired : Input::Ready;
-    }
-
+    // Drops whatever came before.
     bool discardQueued()
     {
-        while (takeQueuedError())
+        while (readQueuedError() != Queued::Nothing)
             unreachableLength = 0;
         char discard[64];
         for (;;) {
@@ -299,50 +274,144 @@ private:
         }
     }
 
-    std::int64_t arrivalOf(msghdr &message) const
+    // The start of the request last sent.
+    const unsigned char *sentRequest() const { return sentHeader; }
+    bool sentWholeHeader() const { return sentLength == icmpHeaderSize; }
+    // This end's address and port, asked for the first time they are needed:
+    // only after a send are they settled for certain.
+    std::uint32_t localAddress()
     {
-        for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
-            if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SCM_TIMESTAMPNS
-                && entry->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
-                timespec stamp;
-                std::memcpy(&stamp, CMSG_DATA(entry), sizeof stamp);
-                // The stamp is on the wall clock; move it to the monotonic one.
-                const std::int64_t age = clockNs(CLOCK_REALTIME) - nanoseconds(stamp);
-                return monotonicNs() - age;
-            }
-        }
-        return 0;
+        learnLocalEnd();
+        return local;
+    }
+    const unsigned char *localPort()
+    {
+        learnLocalEnd();
+        return port;
     }
 
-    // Reads the error queue until it holds an error that a raw socket would
-    // have shown as a datagram: destination unreachable from the peer,
-    // about the request this socket sent. That one waits in `unreachable`;
-    // the rest would not have concerned the probe.
-    bool takeQueuedError()
+    const int fd;
+
+private:
+    Received fail(int number)
     {
-        for (;;) {
-            unsigned char quoted[64];
-            iovec part { quoted, sizeof quoted };
-            alignas(cmsghdr) unsigned char control[256];
-            msghdr message {};
-            message.msg_iov = &part;
-            message.msg_iovlen = 1;
-            message.msg_control = control;
-            message.msg_controllen = sizeof control;
-            const ssize_t length =
-                retryOnEintr([&] { return ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT); });
-            if (length < 0)
-                return false;
-            const unsigned code = unreachableCodeOf(message);
-            if (code != noUnreachable && std::size_t(length) >= icmpHeaderSize
-                && isOwnRequest(quoted)) {
-                buildUnreachable(code);
-                return true;
-            }
+        error = number;
+        return failure();
+    }
+
+    bool isFromPeer(const sockaddr_in &from) const
+    {
+        return from.sin_family == AF_INET && (peer == 0 || from.sin_addr.s_addr == peer);
+    }
+
+    void learnLocalEnd()
+    {
+        if (localKnown)
+            return;
+        localKnown = true;
+        sockaddr_in name {};
+        socklen_t nameLength = sizeof name;
+        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&name), &nameLength) == 0
+            && name.sin_family == AF_INET) {
+            local = name.sin_addr.s_addr;
+            std::memcpy(port, &name.sin_port, sizeof port);
         }
+    }
+
+    enum class Input { Ready, Expired, Broken };
+
+    // Waits for input or a report until deadline; Broken when waiting
+    // failed (with error).
+    Input awaitInput(std::int64_t deadline, short *events)
+    {
+        const std::int64_t remainingNs = deadline - monotonicNs();
+        if (remainingNs <= 0)
+            return Input::Expired;
+        pollfd entry { fd, POLLIN, 0 };
+        const int timeoutMs =
+            int((remainingNs + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond);
+        const int result = retryOnEintr([&] { return ::poll(&entry, 1, timeoutMs); });
+        if (result < 0) {
+            error = errno;
+            return Input::Broken;
+        }
+        *events = entry.revents;
+        return result == 0 ? Input::Expired : Input::Ready;
+    }
+
+    enum class Read { Datagram, Again, Failed };
+
+    // One datagram from the peer without waiting; Again when there was none
+    // for the probe (or an ICMP error, which the error queue holds).
+    Read readOne(void *buffer, std::size_t size, Received *received)
+    {
+        sockaddr_in from {};
+        const long length = readDatagram(buffer, size, &from, &received->arrival);
+        if (length > 0) {
+            if (!isFromPeer(from))
+                return Read::Again;
+            received->status = Received::Status::Datagram;
+            received->length = std::size_t(length);
+            received->source = from.sin_addr.s_addr;
+            return Read::Datagram;
+        }
+        // Nothing but a shut-down socket reads an empty datagram.
+        if (length == 0) {
+            error = ESHUTDOWN;
+            return Read::Failed;
+        }
+        if (isIcmpError(errno) || errno == EAGAIN || errno == EWOULDBLOCK)
+            return Read::Again;
+        error = errno;
+        return Read::Failed;
+    }
+
+    enum class Queued { Nothing, Other, Unreachable };
+
+    // Takes one report from the error queue. A destination unreachable from
+    // the peer about the request this socket sent, which a raw socket would
+    // have shown as a datagram, then waits in `unreachable`; the time stamp
+    // of the request leaving is kept; the rest would not have concerned the
+    // probe.
+    Queued readQueuedError()
+    {
+        unsigned char quoted[64];
+        iovec part { quoted, sizeof quoted };
+        alignas(cmsghdr) unsigned char control[256];
+        msghdr message {};
+        message.msg_iov = &part;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t length =
+            retryOnEintr([&] { return ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT); });
+        if (length < 0)
+            return Queued::Nothing;
+        const unsigned code = unreachableCodeOf(message);
+        if (code != noUnreachable && std::size_t(length) >= icmpHeaderSize && isOwnRequest(quoted)) {
+            buildUnreachable(code);
+            return Queued::Unreachable;
+        }
+        if (isSendReport(message))
+            departed = stampOf(message);
+        return Queued::Other;
     }
 
     static constexpr unsigned noUnreachable = 0x100;
+
+    // Whether an error report is the time stamp of a request leaving.
+    static bool isSendReport(msghdr &message)
+    {
+        for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
+            if (entry->cmsg_level != SOL_IP || entry->cmsg_type != IP_RECVERR
+                || entry->cmsg_len < CMSG_LEN(sizeof(sock_extended_err)))
+                continue;
+            sock_extended_err report;
+            std::memcpy(&report, CMSG_DATA(entry), sizeof report);
+            return report.ee_origin == SO_EE_ORIGIN_TIMESTAMPING && report.ee_info == SCM_TSTAMP_SND;
+        }
+        return false;
+    }
 
     // The code of a destination unreachable from the peer in an error
     // report, or noUnreachable.
@@ -370,7 +439,7 @@ private:
     {
         unreachableLength = writeUnreachableDatagram(unreachable, sizeof unreachable,
                                                      static_cast<unsigned char>(code), sentHeader,
-                                                     sentSize, peer, local, peer);
+                                                     sentSize, peer, localAddress(), peer);
     }
 
     Received takeUnreachable(void *buffer, std::size_t size)
@@ -385,8 +454,10 @@ private:
     }
 
     std::uint32_t peer = 0;  // set once connected
-    std::uint32_t local = 0; // address of this end, known after a send
+    bool localKnown = false;
+    std::uint32_t local = 0; // address of this end, once asked for
     unsigned char port[2] = {};
+    std::int64_t departed = 0; // when the request left, on the monotonic clock
     unsigned char sentHeader[icmpHeaderSize] = {};
     std::size_t sentLength = 0;
     std::size_t sentSize = 0;
@@ -396,35 +467,68 @@ private:
     std::size_t unreachableLength = 0;
 };
 
+// The identifiers whose probes have met another pinger's echo replies.
+class CrowdedIdentifiers
+{
+public:
+    void mark(std::uint16_t identifier)
+    {
+        words[identifier / bitsPerWord].fetch_or(bit(identifier), std::memory_order_relaxed);
+    }
+    bool contains(std::uint16_t identifier) const
+    {
+        return (words[identifier / bitsPerWord].load(std::memory_order_relaxed) & bit(identifier)) != 0;
+    }
+
+private:
+    static constexpr unsigned bitsPerWord = 64;
+    static std::uint64_t bit(std::uint16_t identifier)
+    {
+        return std::uint64_t(1) << (identifier % bitsPerWord);
+    }
+    std::atomic<std::uint64_t> words[65536 / bitsPerWord] = {};
+};
+
 // Sees every ICMP message of the host, whole IPv4 datagrams included, and
 // carries the identifier the worker wrote.
 class RawSocket final : public IcmpSocket
 {
 public:
-    explicit RawSocket(int fd) : IcmpSocket(fd) {}
+    RawSocket(int fd, CrowdedIdentifiers &crowded) : IcmpSocket(fd), crowded(crowded) {}
 
-    // Every raw ICMP socket gets a copy of every ICMP message of the host;
-    // with many probes at once, or other pingers, the others' replies would
-    // crowd this one out.
+    // Every raw ICMP socket gets a copy of every ICMP message of the host
+    // until it is connected, and then still the replies to other pingers of
+    // the same destination, which would crowd this one out. Those are
+    // dropped as they come; once a probe has met one, its later sockets have
+    // the kernel drop them, by a filter whose compiling costs more than
+    // the probe itself.
     bool restrictTo(std::uint32_t destination, std::uint16_t identifier) override
     {
         icmp_filter filter {};
         filter.data = ~((1U << ICMP_ECHOREPLY) | (1U << ICMP_DEST_UNREACH));
         if (!check(::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter)))
             return false;
-        if (!attachIdentifierFilter(identifier))
+        if (crowded.contains(identifier) && !attachIdentifierFilter(identifier))
             return false;
-        return connectTo(destination);
+        ownIdentifier = identifier;
+        // Until connected it saw every ICMP message of the host.
+        return connectTo(destination) && discardQueued();
     }
 
 protected:
     long readDatagram(void *buffer, std::size_t size, sockaddr_in *from,
                       std::int64_t *arrival) override
     {
-        return long(receiveInto(buffer, size, from, arrival));
+        const ssize_t length = receiveInto(buffer, size, from, arrival);
+        if (length > 0 && isForeignReply(static_cast<const unsigned char *>(buffer), std::size_t(length))) {
+            crowded.mark(ownIdentifier);
+            errno = EAGAIN;
+            return -1;
+        }
+        return long(length);
     }
 
-    bool isOwnRequest(const unsigned char *quoted) const override
+    bool isOwnRequest(const unsigned char *quoted) override
     {
         return sentWholeHeader() && quoted[icmpTypeOffset] == EchoRequestType
             && std::memcmp(quoted + icmpIdentifierOffset, sentRequest() + icmpIdentifierOffset, 4)
@@ -432,6 +536,17 @@ protected:
     }
 
 private:
+    // An echo reply to another pinger: what the filter keeps away.
+    bool isForeignReply(const unsigned char *datagram, std::size_t length) const
+    {
+        const std::size_t header = ipv4HeaderLength(datagram);
+        return sentWholeHeader() && length >= header + icmpHeaderSize
+            && datagram[header + icmpTypeOffset] == EchoReplyType
+            && std::memcmp(datagram + header + icmpIdentifierOffset,
+                           sentRequest() + icmpIdentifierOffset, 2)
+            != 0;
+    }
+
     // Echo replies pass only with this probe's identifier; the kernel then
     // drops other pingers' replies before they reach the socket.
     bool attachIdentifierFilter(std::uint16_t identifier)
@@ -451,6 +566,9 @@ private:
         sock_fprog program { static_cast<unsigned short>(sizeof code / sizeof code[0]), code };
         return check(::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program));
     }
+
+    CrowdedIdentifiers &crowded;
+    std::uint16_t ownIdentifier = 0;
 };
 
 // The unprivileged ICMP socket (net.ipv4.ping_group_range). The kernel puts
@@ -464,7 +582,8 @@ public:
 
     // The kernel keeps other identifiers away already. Replies of other
     // sources carrying this socket's identifier would still come through;
-    // receiving drops them.
+    // receiving drops them. Nothing came before: the socket has no
+    // identifier until it is connected.
     bool restrictTo(std::uint32_t destination, std::uint16_t) override
     {
         return connectTo(destination);
@@ -488,7 +607,7 @@ protected:
         return long(ipv4HeaderSize + std::size_t(length));
     }
 
-    bool isOwnRequest(const unsigned char *quoted) const override
+    bool isOwnRequest(const unsigned char *quoted) override
     {
         return sentWholeHeader() && quoted[icmpTypeOffset] == EchoRequestType
             && std::memcmp(quoted + icmpIdentifierOffset, localPort(), 2) == 0
@@ -499,7 +618,7 @@ protected:
 private:
     // Gives the worker back the identifier it wrote, with the checksum the
     // message would then have carried (the kernel checked the original).
-    void restoreIdentifier(unsigned char *message, std::size_t length) const
+    void restoreIdentifier(unsigned char *message, std::size_t length)
     {
         if (!sentWholeHeader() || length < icmpHeaderSize
             || std::memcmp(message + icmpIdentifierOffset, localPort(), 2) != 0)
@@ -517,29 +636,28 @@ public:
 
     std::unique_ptr<Socket> openSocket(int *error) override
     {
+        // Once refused, the datagram socket is not asked for again.
+        if (!datagramRefused) {
+            const int datagram = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+            if (datagram >= 0)
+                return std::make_unique<DatagramSocket>(datagram);
+            if (!isPermissionError(errno)) {
+                *error = errno;
+                return nullptr;
+            }
+            datagramRefused = true;
+        }
         const int raw = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
         if (raw >= 0)
-            return std::make_unique<RawSocket>(raw);
-        *error = errno;
-        if (!isPermissionError(*error))
-            return nullptr;
-        const int datagram = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-        if (datagram >= 0)
-            return std::make_unique<DatagramSocket>(datagram);
+            return std::make_unique<RawSocket>(raw, crowded);
         // Refused both ways: report the raw socket's refusal.
-        if (isPermissionError(errno))
-            accessRefused = true;
-        else
-            *error = errno;
+        *error = errno;
+        if (isPermissionError(*error))
+            hint.noteRefused();
         return nullptr;
     }
 
-    const char *takeAccessHint() override
-    {
-        if (!accessRefused || hintGiven.exchange(true))
-            return nullptr;
-        return accessHint;
-    }
+    const char *takeAccessHint() override { return hint.take(); }
 
     int invalidArgumentError() const override { return EINVAL; }
 
@@ -548,8 +666,9 @@ public:
     std::int64_t frequency() override { return nanosecondsPerSecond; }
 
 private:
-    std::atomic<bool> accessRefused { false };
-    std::atomic<bool> hintGiven { false };
+    std::atomic<bool> datagramRefused { false };
+    AccessHint hint { accessHintText };
+    CrowdedIdentifiers crowded;
 };
 
 } // namespace

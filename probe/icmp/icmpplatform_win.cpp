@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 
+#include "probe/icmp/accesshint.h"
 #include "probe/icmp/icmphelper_win.h"
+#include "probe/icmp/performancecounter_win.h"
 
 namespace icmp {
 namespace {
@@ -21,7 +23,7 @@ namespace {
 // on a socket that has an ICMP error pending until it is read.
 constexpr DWORD readAgainMs = 20;
 
-const char accessHint[] =
+const char accessHintText[] =
     "Raw ICMP sockets need an administrator and the system's ICMP helper was refused too "
     "(under Wine, allow unprivileged ICMP: sudo sysctl -w "
     "net.ipv4.ping_group_range=\"0 2147483647\")";
@@ -230,32 +232,17 @@ public:
                 return helper;
         }
         if (helperRefused)
-            accessRefused = true;
+            hint.noteRefused();
         return nullptr;
     }
 
-    const char *takeAccessHint() override
-    {
-        if (!accessRefused || hintGiven.exchange(true))
-            return nullptr;
-        return accessHint;
-    }
+    const char *takeAccessHint() override { return hint.take(); }
 
     int invalidArgumentError() const override { return WSAEINVAL; }
 
-    std::int64_t counter() override
-    {
-        LARGE_INTEGER count;
-        ::QueryPerformanceCounter(&count);
-        return count.QuadPart;
-    }
+    std::int64_t counter() override { return performanceCounter(); }
 
-    std::int64_t frequency() override
-    {
-        LARGE_INTEGER frequency;
-        ::QueryPerformanceFrequency(&frequency);
-        return frequency.QuadPart;
-    }
+    std::int64_t frequency() override { return performanceFrequency(); }
 
 private:
     static std::unique_ptr<Socket> openRawSocket(int *error)
@@ -283,8 +270,7 @@ private:
     }
 
     std::atomic<bool> helperRefused { false };
-    std::atomic<bool> accessRefused { false };
-    std::atomic<bool> hintGiven { false };
+    AccessHint hint { accessHintText };
 };
 
 } // namespace

@@ -34,6 +34,8 @@ public:
         }
         const QByteArray request(static_cast<const char *>(data), int(size));
         QMutexLocker locker(&platform.mutex);
+        platform.clock += platform.sendDelayNs;
+        departed = platform.noteDepartures ? platform.clock : 0;
         platform.requests.append(request);
         if (platform.requests.size() == 1) {
             for (const Arrival &arrival : platform.script) {
@@ -46,6 +48,8 @@ public:
         }
         return true;
     }
+
+    std::int64_t departure() override { return departed; }
 
     Received receive(void *buffer, std::size_t size, int milliseconds) override
     {
@@ -76,6 +80,7 @@ public:
 private:
     FakeIcmpPlatform &platform;
     int error = 0;
+    std::int64_t departed = 0;
 };
 
 QByteArray FakeIcmpPlatform::echoReply(const QByteArray &request)

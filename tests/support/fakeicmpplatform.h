@@ -39,6 +39,10 @@ public:
     // tells when the datagram really arrived.
     qint64 wakeUpDelayNs = 0;
     bool noteArrivals = false;
+    // How long the request takes to leave after the prober read the
+    // counter, and whether the socket tells when it left.
+    qint64 sendDelayNs = 0;
+    bool noteDepartures = false;
     // Delivered after the first send only; later probes hear nothing.
     QList<Arrival> script;
 

@@ -14,6 +14,9 @@
 #   ztnone up:   no address                        (peer of ztv6)
 #   ztdown down: 192.0.2.77/24, and its peer ztdownp, down too
 # Nothing is ever sent to the veth addresses; only loopback is probed.
+# net.ipv4.ping_group_range stays as a new namespace has it ("1 0": no group
+# may open the ICMP datagram socket) unless ZENTIRO_NETNS_PING_GROUPS gives
+# another range, e.g. "0 2147483647" as most systems set it.
 #
 # Where no namespace can be made the program runs with ZENTIRO_NETNS=unavailable
 # and its namespace cases skip.
@@ -60,7 +63,15 @@ if ! netns_inside; then
 fi
 netns_forget_marks
 
-if netns_setup_loopback && links; then
+ping_groups() {
+    [ -z "${ZENTIRO_NETNS_PING_GROUPS:-}" ] \
+        || echo "$ZENTIRO_NETNS_PING_GROUPS" > /proc/sys/net/ipv4/ping_group_range || {
+            netns_say "cannot set net.ipv4.ping_group_range to $ZENTIRO_NETNS_PING_GROUPS"
+            return 1
+        }
+}
+
+if netns_setup_loopback && links && ping_groups; then
     exec env ZENTIRO_NETNS=1 "$@"
 fi
 exec env ZENTIRO_NETNS=unavailable "$@"
