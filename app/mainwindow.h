@@ -17,6 +17,7 @@ using MainWindowForm = Ui::MainWindow;
 class HistoryViews;
 class PingWorker;
 class QThread;
+class TargetLists;
 
 class MainWindow : public QMainWindow
 {
@@ -25,6 +26,9 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Lists, names and their actions; the command line opens its list here.
+    TargetLists *targetLists() const { return lists; }
 
 private slots:
     void onInterfaceChanged(int index);
@@ -44,6 +48,7 @@ private slots:
 
 private:
     void loadNetworkInterfaces();
+    void createTargetLists();
     void removeInactiveBuffers();
     void disposeWorker(PingWorker *worker);
     void disposeWorkers(const QList<PingWorker *> &disposed);
@@ -73,6 +78,7 @@ private:
     bool (*workerThreadStarter)(QThread *thread);
     // Every result's history, and its tooltip, context menu and windows.
     HistoryViews *history;
+    TargetLists *lists;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H
