@@ -43,6 +43,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *addressEditor = new AddressEditDelegate(table);
     connect(addressEditor, &AddressEditDelegate::addressEdited, this, &MainWindow::onAddressEdited);
     table->setItemDelegateForColumn(TargetTable::Address, addressEditor);
+    addressEditor->setNameOf([this](const QString &address) { return lists->names().name(address); });
+    connect(lists, &TargetLists::namesChanged, table->viewport(), QOverload<>::of(&QWidget::update));
     table->setItemDelegateForColumn(TargetTable::Latency, new ReadOnlyCellDelegate(table));
 
     loadNetworkInterfaces();

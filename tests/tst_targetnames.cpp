@@ -39,6 +39,7 @@ private slots:
     void nameFollowsItsAddress();
     void nameShowsOutsideTheTable();
     void nameDialogKeepsListsReadable();
+    void namePaintedAfterTheAddress();
 
 private:
     void nameByMenu(int row, const QString &name);
@@ -225,6 +226,29 @@ void TestTargetNames::nameDialogKeepsListsReadable()
     dialog->accept();
     TargetRows::settle();
     QCOMPARE(names().name(a), QStringLiteral("printer 2"));
+}
+
+void TestTargetNames::namePaintedAfterTheAddress()
+{
+    TargetRows::add(*window, a);
+    TargetRows::add(*window, b);
+    QTableWidget *table = TargetRows::table(*window);
+    const auto cell = [table](int row) {
+        const QRect rect = table->visualRect(table->model()->index(row, TargetTable::Address));
+        return table->viewport()->grab(rect).toImage();
+    };
+    const QImage bare = cell(0);
+    QCOMPARE(cell(1).size(), bare.size());
+    window->targetLists()->names().setName(a, QStringLiteral("核心交换机"));
+    // The table repaints when names change.
+    emit window->targetLists()->namesChanged();
+    TargetRows::settle();
+    const QImage named = cell(0);
+    QVERIFY(named != bare);
+    // The address is painted as before; the name only to its right.
+    const int addressWidth = table->fontMetrics().horizontalAdvance(a);
+    QCOMPARE(named.copy(0, 0, addressWidth, named.height()), bare.copy(0, 0, addressWidth, bare.height()));
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), (QStringList{a, b}));
 }
 
 QTEST_MAIN(TestTargetNames)
