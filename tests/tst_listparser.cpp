@@ -44,6 +44,7 @@ private slots:
     void notText();
     void tenThousandLines();
     void formattedTextReadsBack();
+    void documentedExampleLoads();
     void paste_data();
     void paste();
     void report_data();
@@ -198,6 +199,21 @@ void TestListParser::formattedTextReadsBack()
     ParsedList parsed;
     QVERIFY(ListParser::parse(ListFormat::fileText(entries), &parsed));
     QCOMPARE(described(parsed.entries), described(entries));
+    QVERIFY(parsed.refused.isEmpty());
+}
+
+void TestListParser::documentedExampleLoads()
+{
+    const QString path = QFINDTESTDATA("../docs/example-targets.txt");
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(file.readAll(), &parsed));
+    QCOMPARE(parsed.entries.size(), 4);
+    QCOMPARE(parsed.entries.at(1).name, QStringLiteral("core switch, rack 4"));
+    QCOMPARE(parsed.entries.at(2).name, QString::fromUtf8("三楼 打印机"));
+    QCOMPARE(parsed.entries.at(3).name, QString());
     QVERIFY(parsed.refused.isEmpty());
 }
 
