@@ -152,8 +152,7 @@ void TargetLists::openFile(const QString &path)
         showMessage(QStringLiteral("listErrorMessage"), error, true);
         return;
     }
-    useList(path);
-    pending = {parsed, ListReport::Unit::Line, true, false};
+    pending = {parsed, path, ListReport::Unit::Line, true, false};
     if (pending.parsed.entries.isEmpty() || table->rowCount() == 0)
         finishLoad();
     else
@@ -168,8 +167,7 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
         errors << "zentiro: " << error << '\n';
         return false;
     }
-    useList(path);
-    applyLoad({parsed, ListReport::Unit::Line, false, false});
+    applyLoad({parsed, path, ListReport::Unit::Line, false, false});
     const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
     if (!report.isEmpty())
         errors << "zentiro: " << path << ": " << report << '\n';
@@ -183,7 +181,7 @@ void TargetLists::pasteClipboard()
 
 void TargetLists::pasteText(const QString &text)
 {
-    pending = {PasteSplitter::split(text), ListReport::Unit::Item, false, false};
+    pending = {PasteSplitter::split(text), QString(), ListReport::Unit::Item, false, false};
     finishLoad();
 }
 
@@ -224,9 +222,7 @@ void TargetLists::askLargeList(int newRows)
         if (clicked != yes)
             return;
         applyLoad(pending);
-        const QString report = ListReport::refusedText(pending.parsed.refused, pending.unit);
-        if (!report.isEmpty())
-            showMessage(QStringLiteral("listReportMessage"), report, true);
+        reportLoad();
     });
     box->open();
 }
@@ -240,6 +236,11 @@ void TargetLists::finishLoad()
         return;
     }
     applyLoad(pending);
+    reportLoad();
+}
+
+void TargetLists::reportLoad()
+{
     QString report = ListReport::refusedText(pending.parsed.refused, pending.unit);
     if (report.isEmpty() && pending.parsed.entries.isEmpty())
         report = pending.unit == ListReport::Unit::Line ? QStringLiteral("列表中没有地址。")
@@ -267,6 +268,9 @@ int TargetLists::newRowCount(const PendingLoad &load) const
 
 void TargetLists::applyLoad(const PendingLoad &load)
 {
+    // A list counts as opened once it is loaded, not when a question about it is cancelled.
+    if (!load.path.isEmpty())
+        useList(load.path);
     if (load.parsed.entries.isEmpty())
         return;
     if (load.replace)

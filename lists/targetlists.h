@@ -76,6 +76,7 @@ private:
     struct PendingLoad
     {
         ParsedList parsed;
+        QString path; // the list file; empty for pasted text
         ListReport::Unit unit = ListReport::Unit::Line;
         bool mayReplace = false;
         bool replace = false;
@@ -89,6 +90,7 @@ private:
     void askLargeList(int newRows);
     void finishLoad();
     void applyLoad(const PendingLoad &load);
+    void reportLoad();
     int newRowCount(const PendingLoad &load) const;
     QList<ListEntry> tableEntries() const;
     QMessageBox *question(const QString &objectName, const QString &text);

@@ -188,6 +188,7 @@ void TestTargetLists::cancelledQuestionChangesNothing()
     window->targetLists()->openFile(writeFile(QStringLiteral("list.txt"), "10.0.0.1 a\n"));
     answer(QStringLiteral("addOrReplaceQuestion"), QStringLiteral("cancelButton"));
     QCOMPARE(namedRows(*window), QStringList{"10.0.0.7|"});
+    QCOMPARE(window->targetLists()->lastListPath(), QString());
 }
 
 void TestTargetLists::refusedLinesAreReported()
