@@ -6,7 +6,7 @@ class MainWindow;
 class QTextStream;
 class StartOptions;
 
-// What the window does at start beyond the designed start: the command
+// What the window does at start beyond a plain start: the command
 // line's list and --start, or the list remembered by the preference. With
 // neither, it does nothing at all.
 namespace StartUp {

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The start: the designed one without arguments or preferences, the command
+// The start: a plain one without arguments or preferences, the command
 // line's list and --start, and the remembered list.
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
@@ -43,7 +43,7 @@ private slots:
 
     void init();
     void cleanup();
-    void designedStartTouchesNothing();
+    void plainStartTouchesNothing();
     void listAndStart();
     void unreadableList();
     void rememberedList();
@@ -144,7 +144,7 @@ QString TestStartUp::startCaption()
     return MainWindowTestAccess::form(*window)->startPingButton->text();
 }
 
-void TestStartUp::designedStartTouchesNothing()
+void TestStartUp::plainStartTouchesNothing()
 {
     const QStringList before = entriesIn(home->path());
     MessageCapture capture;
