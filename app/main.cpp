@@ -1,14 +1,37 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
+#include "app/startoptions.h"
+#include "app/startup.h"
 
 #include "logging/logwriter.h"
 #include "platform/logsink.h"
 #include "platform/processlimits.h"
 
 #include <QApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+// --help and --version answer before the toolkit looks for a display.
+bool answeredAtOnce(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const StartOptions early = StartOptions::parse(arguments);
+    if (!early.help && !early.version)
+        return false;
+    QTextStream out(stdout);
+    out << (early.help ? StartOptions::usage() : StartOptions::versionText());
+    return true;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    if (answeredAtOnce(argc, argv))
+        return 0;
     // A whole /24 needs a few hundred descriptors, more than many soft limits give.
     ProcessLimits::raiseOpenFileLimit();
     // Debug lines must not hold up the window when nobody reads them.
@@ -17,6 +40,11 @@ int main(int argc, char *argv[])
 
     QApplication application(argc, argv);
     MainWindow window;
+    {
+        // What the toolkit left of the command line is the program's own.
+        QTextStream errors(stderr);
+        StartUp::prepare(window, StartOptions::parse(QCoreApplication::arguments()), errors);
+    }
     window.show();
     return application.exec();
 }

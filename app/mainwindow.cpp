@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "history/historyviews.h"
+#include "lists/targetlists.h"
 #include "targets/rowindex.h"
 #include "targets/targettable.h"
 
@@ -18,10 +19,12 @@ MainWindow::MainWindow(QWidget *parent)
     , workerThreadStarter(&MainWindow::startWorkerThread)
     , history(nullptr)
     , resultRows(nullptr)
+    , lists(nullptr)
 {
     ui->setupUi(this);
     history = new HistoryViews(ui->pingResultArea, this);
     resultRows = new RowIndex(ui->pingResultArea);
+    createTargetLists();
     setWindowTitle(QStringLiteral("Zentiro"));
 
     connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),
@@ -42,6 +45,8 @@ MainWindow::MainWindow(QWidget *parent)
     auto *addressEditor = new AddressEditDelegate(table);
     connect(addressEditor, &AddressEditDelegate::addressEdited, this, &MainWindow::onAddressEdited);
     table->setItemDelegateForColumn(TargetTable::Address, addressEditor);
+    addressEditor->setNameOf([this](const QString &address) { return lists->names().name(address); });
+    connect(lists, &TargetLists::namesChanged, table->viewport(), QOverload<>::of(&QWidget::update));
     table->setItemDelegateForColumn(TargetTable::Latency, new ReadOnlyCellDelegate(table));
 
     loadNetworkInterfaces();
@@ -61,6 +66,26 @@ MainWindow::~MainWindow()
     history = nullptr;
     delete ui;
     workersMutex.unlock();
+}
+
+void MainWindow::createTargetLists()
+{
+    // A list's rows are placed as added ones are, and replacing is delete-all.
+    lists = new TargetLists(
+        ui->pingResultArea, this,
+        [this](const QStringList &addresses) {
+            if (placeTargets(addresses))
+                updateTableButtons();
+        },
+        [this] { on_deleteAllTargetButton_clicked(); });
+    history->setNames(&lists->names());
+    history->setMenuExtender([this](QMenu *menu, int row) { lists->addMenuActions(menu, row); });
+    connect(lists, &TargetLists::namesChanged, history, &HistoryViews::showNames);
+    // Host names are looked up for what is probed, once probing has started.
+    connect(ui->startPingButton, &QPushButton::clicked, lists, [this] {
+        if (!workers.isEmpty())
+            lists->lookUpHostNames();
+    });
 }
 
 void MainWindow::on_checkBox_stateChanged(int arg1)

@@ -18,6 +18,7 @@ class HistoryViews;
 class PingWorker;
 class RowIndex;
 class QThread;
+class TargetLists;
 
 class MainWindow : public QMainWindow
 {
@@ -26,6 +27,9 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Lists, names and their actions; the command line opens its list here.
+    TargetLists *targetLists() const { return lists; }
 
 private slots:
     // In the meta-object's order; each defined in the file named beside it.
@@ -47,6 +51,9 @@ private slots:
 private:
     // network/interfaceselection.cpp
     void loadNetworkInterfaces();
+
+    // app/mainwindow.cpp
+    void createTargetLists();
 
     // targets/targettable.cpp
     // Calls the slot of a row button's column for the row the button stands in.
@@ -86,6 +93,8 @@ private:
     HistoryViews *history;
     // Where each result's row is, without a walk through every row.
     RowIndex *resultRows;
+    // Target lists, names and their actions.
+    TargetLists *lists;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

@@ -1,17 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Times the target table operations on a full /24 (255 rows).
+// Times the target table operations on a full /24 (255 rows), and opening,
+// pasting and saving a list of 1,024 targets.
 // Run it inside the test namespace so that lo carries 127.1.2.3/24:
 //   sh tests/support/netns-run.sh build-bench/bench/bench_targettable [runs [name filter]]
 // It only fills the table; it sends no traffic.
 #include "app/mainwindow.h"
 #include "benchsupport.h"
+#include "lists/listfile.h"
+#include "lists/pastesplitter.h"
+#include "lists/targetlists.h"
 #include "targets/targettable.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <algorithm>
@@ -88,6 +95,29 @@ int main(int argc, char *argv[])
     };
     bool fiveSamples = false;
 
+    // A list of 1,024 named targets, four /24 networks' worth.
+    constexpr int listRows = 1024;
+    QTemporaryDir folder;
+    QString listText;
+    for (int i = 0; i < listRows; ++i)
+        listText += QStringLiteral("10.9.%1.%2 host-%3\n").arg(i / 256).arg(i % 256).arg(i);
+    const QString listPath = folder.filePath(QStringLiteral("list.txt"));
+    {
+        QFile file(listPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(listText.toUtf8()) < 0) {
+            std::fprintf(stderr, "bench_targettable: cannot write %s\n", qPrintable(listPath));
+            return 1;
+        }
+    }
+    const QString pasted = QString(listText).replace(QRegularExpression(QStringLiteral(" host-\\d+")), QString());
+    TargetLists *lists = window.targetLists();
+    const auto listed = [&] {
+        if (table->rowCount() != listRows) {
+            empty();
+            lists->openFile(listPath);
+        }
+    };
+
     struct Case
     {
         const char *name;
@@ -113,6 +143,19 @@ int main(int argc, char *argv[])
         {"updateTableButtons, 255 rows", full, [&] { invoke(window, "updateTableButtons"); }},
         {"delete all, 255 rows", full, empty},
         {"onPingResult x255, 255 rows", full, results},
+        {"open a 1,024-line list, empty table", empty, [&] { lists->openFile(listPath); }},
+        {"paste 1,024 addresses, empty table", empty, [&] { lists->pasteText(pasted); }},
+        {"updateTableButtons, 1,024 rows", listed, [&] { invoke(window, "updateTableButtons"); }},
+        {"read and check the 1,024-line list alone", [] {},
+         [&] {
+             ParsedList parsed;
+             QString error;
+             ListFile::read(listPath, &parsed, &error);
+         }},
+        {"split and check 1,024 pasted addresses alone", [] {},
+         [&] { PasteSplitter::split(pasted); }},
+        {"save 1,024 rows", listed,
+         [&] { lists->saveFile(folder.filePath(QStringLiteral("saved.txt"))); }},
         {"mode switch (two toggles), 255 buffers", [&] { full(); results(); },
          [&] {
              fiveSamples = !fiveSamples;

@@ -79,24 +79,45 @@ QSize HeatMapView::sizeHint() const
     return {map.right() + 1 + rightMargin, map.bottom() + 1 + axisHeight};
 }
 
-void HeatMapView::refresh(const QStringList &addresses, qint64 nowMs)
+void HeatMapView::refresh(const QStringList &addresses, qint64 nowMs, const QStringList &labels)
 {
     const qint64 nowSecond = HeatCells::secondOf(nowMs);
+    const QStringList shownLabels = labels.size() == addresses.size() ? labels : addresses;
     if (addresses != rows || image.isNull()) {
         rows = addresses;
+        rowLabels = shownLabels;
         lastSecond = nowSecond;
         rebuild();
         return;
     }
+    if (shownLabels != rowLabels) {
+        rowLabels = shownLabels;
+        relabel();
+    }
     advance(nowSecond);
+}
+
+void HeatMapView::measureLabels()
+{
+    const QFontMetrics metrics(font());
+    labelWidth = minimumLabelWidth;
+    for (const QString &label : qAsConst(rowLabels))
+        labelWidth = qMax(labelWidth, metrics.horizontalAdvance(label) + 2 * labelGap);
+}
+
+// Only the labels changed (a name): the cells stay, the map may move.
+void HeatMapView::relabel()
+{
+    measureLabels();
+    renderRowLabels();
+    resize(sizeHint());
+    updateGeometry();
+    update();
 }
 
 void HeatMapView::rebuild()
 {
-    const QFontMetrics metrics(font());
-    labelWidth = minimumLabelWidth;
-    for (const QString &address : qAsConst(rows))
-        labelWidth = qMax(labelWidth, metrics.horizontalAdvance(address) + 2 * labelGap);
+    measureLabels();
     renderRowLabels();
     image = rows.isEmpty() ? QImage() : QImage(columns(), rows.size(), QImage::Format_RGB32);
     computeColumns(0, columns());
@@ -215,7 +236,7 @@ void HeatMapView::renderRowLabels()
         const int centre = map.top() + row * height + height / 2;
         const QRect box(0, centre - labelHeight / 2, labelWidth - labelGap, labelHeight);
         painter.drawLine(labelWidth - labelGap / 2, centre, labelWidth - 1, centre);
-        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, rows.at(row));
+        painter.drawText(box, Qt::AlignRight | Qt::AlignVCenter, rowLabels.at(row));
     }
     painter.end();
     labelPixmap = pixmap;
@@ -253,7 +274,7 @@ QString HeatMapView::describeAt(const QPoint &point) const
     const SampleHistory *history = histories.find(rows.at(row));
     const int value = history ? HeatCells::cell(*history, second) : HeatCells::noSample;
     const QString time = QDateTime::fromSecsSinceEpoch(second).toString(QStringLiteral("HH:mm:ss"));
-    return QStringLiteral("%1  %2  %3").arg(rows.at(row), time, cellText(value));
+    return QStringLiteral("%1  %2  %3").arg(rowLabels.at(row), time, cellText(value));
 }
 
 QPoint HeatMapView::cellCentre(int row, qint64 second) const

@@ -26,8 +26,10 @@ public:
     void setMinutes(int minutes);
     int minutes() const { return rangeMinutes; }
 
-    // Brings the map up to nowMs for these addresses (table order).
-    void refresh(const QStringList &addresses, qint64 nowMs);
+    // Brings the map up to nowMs for these addresses (table order), each row
+    // labelled with its entry of labels (the address where labels is empty).
+    void refresh(const QStringList &addresses, qint64 nowMs,
+                 const QStringList &labels = QStringList());
     QStringList addresses() const { return rows; }
 
     // "address  time  value" for the cell under a point; empty off the cells.
@@ -54,6 +56,8 @@ private:
     int rowHeight() const;
     QRect mapRect() const;
     void rebuild();
+    void relabel();
+    void measureLabels();
     void advance(qint64 nowSecond);
     void computeColumns(int firstColumn, int count);
     QRect labelStrip() const;
@@ -63,6 +67,7 @@ private:
 
     const TargetHistories &histories;
     QStringList rows;
+    QStringList rowLabels;
     QImage image;
     QPixmap labelPixmap;
     qint64 lastSecond = 0;

@@ -115,11 +115,12 @@ HeatMapWindow::HeatMapWindow(const TargetHistories &histories, QWidget *parent)
     resize(860, 760);
 }
 
-void HeatMapWindow::refresh(const QStringList &addresses, qint64 nowMs)
+void HeatMapWindow::refresh(const QStringList &addresses, qint64 nowMs, const QStringList &labels)
 {
     lastAddresses = addresses;
+    lastLabels = labels;
     lastNowMs = nowMs;
-    map->refresh(addresses, nowMs);
+    map->refresh(addresses, nowMs, labels);
     if (!fitted) {
         fitted = true;
         fitToMap();
@@ -141,5 +142,5 @@ void HeatMapWindow::fitToMap()
 void HeatMapWindow::chooseRange(int index)
 {
     map->setMinutes(rangeBox->itemData(index).toInt());
-    map->refresh(lastAddresses, lastNowMs);
+    map->refresh(lastAddresses, lastNowMs, lastLabels);
 }

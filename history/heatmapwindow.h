@@ -21,7 +21,8 @@ public:
     explicit HeatMapWindow(const TargetHistories &histories, QWidget *parent = nullptr);
 
     HeatMapView *view() const { return map; }
-    void refresh(const QStringList &addresses, qint64 nowMs);
+    void refresh(const QStringList &addresses, qint64 nowMs,
+                 const QStringList &labels = QStringList());
 
 private:
     void chooseRange(int index);
@@ -32,6 +33,7 @@ private:
     QScrollArea *scrollArea;
     QLabel *hoverLabel;
     QStringList lastAddresses;
+    QStringList lastLabels;
     qint64 lastNowMs = 0;
     bool fitted = false;
 };

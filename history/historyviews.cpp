@@ -4,6 +4,7 @@
 #include "history/heatmapwindow.h"
 #include "history/historytext.h"
 #include "history/historywindow.h"
+#include "lists/targetnames.h"
 #include "targets/targettable.h"
 
 #include <QClipboard>
@@ -92,6 +93,7 @@ HistoryWindow *HistoryViews::openHistory(const QString &address)
     HistoryWindow *shown = historyWindow(address);
     if (!shown || shown->isDeleted()) {
         shown = new HistoryWindow(address, window);
+        labelHistoryWindow(shown);
         historyWindows.insert(address, shown);
         shown->showHistory(store.find(address), now());
     }
@@ -104,7 +106,8 @@ HeatMapWindow *HistoryViews::openHeatMap()
 {
     if (!heatMapWindow) {
         heatMapWindow = new HeatMapWindow(store, window);
-        heatMapWindow->refresh(tableAddresses(), now());
+        const QStringList addresses = tableAddresses();
+        heatMapWindow->refresh(addresses, now(), tableLabels(addresses));
     }
     present(heatMapWindow);
     keepRefreshing();
@@ -134,6 +137,7 @@ void HistoryViews::refresh()
             continue;
         }
         if (!shown->isDeleted()) {
+            labelHistoryWindow(shown);
             if (inSight(shown))
                 shown->showHistory(store.find(entry.key()), nowMs);
             live = true;
@@ -141,8 +145,10 @@ void HistoryViews::refresh()
         ++entry;
     }
     if (heatMapWindow) {
-        if (inSight(heatMapWindow))
-            heatMapWindow->refresh(tableAddresses(), nowMs);
+        if (inSight(heatMapWindow)) {
+            const QStringList addresses = tableAddresses();
+            heatMapWindow->refresh(addresses, nowMs, tableLabels(addresses));
+        }
         live = true;
     }
     if (!live)
@@ -186,19 +192,27 @@ bool HistoryViews::showTooltip(const QHelpEvent *event)
     if (!index.isValid() || index.column() != TargetTable::Latency)
         return false;
     const QString address = TargetTable::cellText(table, index.row(), TargetTable::Address);
-    const QString text = HistoryText::tooltip(store.find(address));
+    QString text = HistoryText::tooltip(store.find(address));
+    if (names && !names->description(address).isEmpty())
+        text = names->label(address) + QLatin1Char('\n') + text;
     QToolTip::showText(event->globalPos(), text, table->viewport(), table->visualRect(index));
     return true;
 }
 
 bool HistoryViews::showContextMenu(int row, const QPoint &globalPosition)
 {
-    if (row < 0 || row >= table->rowCount())
+    const bool onRow = row >= 0 && row < table->rowCount();
+    if (!onRow && !menuExtender)
         return false;
-    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
     auto *menu = new QMenu(table);
     menu->setObjectName(QStringLiteral("targetContextMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (!onRow) {
+        menuExtender(menu, -1);
+        menu->popup(globalPosition);
+        return true;
+    }
+    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
     QAction *history = menu->addAction(QStringLiteral("%1 的历史记录…").arg(address), this,
                                        [this, address] { openHistory(address); });
     history->setObjectName(QStringLiteral("historyAction"));
@@ -209,6 +223,8 @@ bool HistoryViews::showContextMenu(int row, const QPoint &globalPosition)
         QGuiApplication::clipboard()->setText(address);
     });
     copy->setObjectName(QStringLiteral("copyAddressAction"));
+    if (menuExtender)
+        menuExtender(menu, row);
     menu->popup(globalPosition);
     return true;
 }
@@ -216,6 +232,45 @@ bool HistoryViews::showContextMenu(int row, const QPoint &globalPosition)
 QStringList HistoryViews::tableAddresses() const
 {
     return table ? TargetTable::addresses(table) : QStringList();
+}
+
+QStringList HistoryViews::tableLabels(const QStringList &addresses) const
+{
+    if (!names || names->isEmpty())
+        return QStringList();
+    QStringList labels;
+    labels.reserve(addresses.size());
+    for (const QString &address : addresses)
+        labels.append(names->shortLabel(address));
+    return labels;
+}
+
+void HistoryViews::labelHistoryWindow(HistoryWindow *shown) const
+{
+    if (names)
+        shown->setLabel(names->label(shown->address()), names->fileNamePart(shown->address()));
+}
+
+void HistoryViews::setNames(const TargetNames *targetNames)
+{
+    names = targetNames;
+}
+
+void HistoryViews::setMenuExtender(MenuExtender extender)
+{
+    menuExtender = std::move(extender);
+}
+
+void HistoryViews::showNames()
+{
+    for (const QPointer<HistoryWindow> &shown : qAsConst(historyWindows)) {
+        if (shown && !shown->isDeleted())
+            labelHistoryWindow(shown);
+    }
+    if (heatMapWindow) {
+        const QStringList addresses = tableAddresses();
+        heatMapWindow->refresh(addresses, now(), tableLabels(addresses));
+    }
 }
 
 void HistoryViews::markUnlistedTargets()

@@ -12,6 +12,8 @@
 #include <functional>
 
 class HeatMapWindow;
+class QMenu;
+class TargetNames;
 class HistoryWindow;
 class QContextMenuEvent;
 class QHelpEvent;
@@ -27,6 +29,8 @@ class HistoryViews : public QObject
 
 public:
     using Clock = std::function<qint64()>;
+    // Adds more actions to the table's context menu; row is -1 off the rows.
+    using MenuExtender = std::function<void(QMenu *menu, int row)>;
 
     // The windows it opens belong to window, and close with it.
     HistoryViews(QTableWidget *table, QWidget *window);
@@ -65,11 +69,19 @@ public:
     // Brings the open windows up to date; a timer calls it every second.
     void refresh();
 
+    // Where the names of targets come from; none by default.
+    void setNames(const TargetNames *names);
+    void setMenuExtender(MenuExtender extender);
+    // A name changed: the open windows show it at once.
+    void showNames();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QStringList tableAddresses() const;
+    QStringList tableLabels(const QStringList &addresses) const;
+    void labelHistoryWindow(HistoryWindow *shown) const;
     bool showTooltip(const QHelpEvent *event);
     bool showContextMenu(int row, const QPoint &globalPosition);
     // Marks the windows of addresses that no row carries any more.
@@ -85,6 +97,8 @@ private:
     QPointer<HeatMapWindow> heatMapWindow;
     QTimer refreshTimer;
     bool listCheckPending = false;
+    const TargetNames *names = nullptr;
+    MenuExtender menuExtender;
 };
 
 #endif // ZENTIRO_HISTORYVIEWS_H

@@ -46,6 +46,9 @@ QString statisticsTitle(int line)
 HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     : QWidget(parent, Qt::Window),
       target(address),
+      label(address),
+      fileNamePart(address),
+      targetLabel(new QLabel(QStringLiteral("目标 %1").arg(address), this)),
       chart(new LatencyChart(this)),
       deletedLabel(new QLabel(QStringLiteral("该目标所在的行已删除，此窗口不再更新。"), this)),
       rangeBox(new QComboBox(this)),
@@ -68,7 +71,8 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     exportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto *controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(QStringLiteral("目标 %1").arg(address), this));
+    targetLabel->setObjectName(QStringLiteral("targetLabel"));
+    controls->addWidget(targetLabel);
     controls->addStretch();
     controls->addWidget(new QLabel(QStringLiteral("时间范围"), this));
     controls->addWidget(rangeBox);
@@ -126,7 +130,18 @@ void HistoryWindow::markDeleted()
 {
     deleted = true;
     deletedLabel->show();
-    setWindowTitle(QStringLiteral("历史记录 - %1（已删除）").arg(target));
+    setWindowTitle(QStringLiteral("历史记录 - %1（已删除）").arg(label));
+}
+
+void HistoryWindow::setLabel(const QString &newLabel, const QString &newFileNamePart)
+{
+    fileNamePart = newFileNamePart;
+    if (newLabel == label)
+        return;
+    label = newLabel;
+    targetLabel->setText(QStringLiteral("目标 %1").arg(label));
+    setWindowTitle(deleted ? QStringLiteral("历史记录 - %1（已删除）").arg(label)
+                           : QStringLiteral("历史记录 - %1").arg(label));
 }
 
 void HistoryWindow::showStatistics()
@@ -146,7 +161,7 @@ void HistoryWindow::showStatistics()
 void HistoryWindow::chooseExportFile()
 {
     const QString name = QStringLiteral("zentiro-%1-%2.csv")
-                             .arg(target, QDateTime::currentDateTime().toString(
+                             .arg(fileNamePart, QDateTime::currentDateTime().toString(
                                               QStringLiteral("yyyyMMdd-HHmmss")));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     auto *dialog = new QFileDialog(this, QStringLiteral("导出 CSV"), QDir(folder).filePath(name),

@@ -22,6 +22,8 @@ public:
     explicit HistoryWindow(const QString &address, QWidget *parent = nullptr);
 
     QString address() const { return target; }
+    // How the target is named in the title, and in the suggested file name.
+    void setLabel(const QString &label, const QString &fileNamePart);
 
     // Shows the target's history as of nowMs; null if it has none yet.
     // Ignored once the row is deleted.
@@ -39,6 +41,9 @@ private:
     QWidget *buildStatistics();
 
     QString target;
+    QString label;
+    QString fileNamePart;
+    QLabel *targetLabel;
     SampleHistory shown;
     qint64 nowMs = 0;
     bool deleted = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Deleting one target together with its probe.
 #include "app/mainwindow.h"
+#include "lists/targetlists.h"
 #include "probe/pingworker.h"
 #include "targets/targettable.h"
 
@@ -27,5 +28,7 @@ void MainWindow::onDeleteClicked(int row)
     table->removeRow(row);
     updateTableButtons();
     removeInactiveBuffers();
+    // A name goes with its address's last row, as the samples do.
+    lists->names().keepOnly(TargetTable::addresses(table));
     qDebug() << "Deleted IP" << address << "from table";
 }

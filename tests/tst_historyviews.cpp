@@ -41,7 +41,7 @@ private slots:
     void contextMenuOpensTheClickedRowsHistory_data();
     void contextMenuOpensTheClickedRowsHistory();
     void contextMenuFromTheKeyboard();
-    void noContextMenuBelowTheRows();
+    void noRowActionsBelowTheRows();
     void severalHistoryWindowsAtOnce();
     void copyAddress();
     void deletingTheRowMarksTheWindow();
@@ -260,13 +260,20 @@ void TestHistoryViews::contextMenuFromTheKeyboard()
     QVERIFY(history->historyWindow(third));
 }
 
-void TestHistoryViews::noContextMenuBelowTheRows()
+void TestHistoryViews::noRowActionsBelowTheRows()
 {
     TargetRows::add(*window, first);
     const QPoint below(10, viewport()->height() - 5);
     QContextMenuEvent event(QContextMenuEvent::Mouse, below, viewport()->mapToGlobal(below));
     QApplication::sendEvent(viewport(), &event);
-    QVERIFY(!QApplication::activePopupWidget());
+    // The list actions are offered there; nothing about a row is.
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    for (const QAction *action : menu->actions()) {
+        QVERIFY(action->objectName() != QLatin1String("historyAction"));
+        QVERIFY(action->objectName() != QLatin1String("copyAddressAction"));
+    }
+    menu->close();
 }
 
 void TestHistoryViews::severalHistoryWindowsAtOnce()

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#include "app/startoptions.h"
+
+StartOptions StartOptions::parse(const QStringList &arguments)
+{
+    StartOptions options;
+    bool optionsEnded = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        options.take(argument, optionsEnded);
+    }
+    return options;
+}
+
+void StartOptions::take(const QString &argument, bool optionsEnded)
+{
+    const bool option = !optionsEnded && argument.size() > 1 && argument.startsWith(QLatin1Char('-'));
+    if (option) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h"))
+            help = true;
+        else if (argument == QLatin1String("--version"))
+            version = true;
+        else if (argument == QLatin1String("--start"))
+            start = true;
+        else
+            problems.append(QStringLiteral("zentiro: unknown option %1 ignored").arg(argument));
+        return;
+    }
+    if (list.isEmpty())
+        list = argument;
+    else
+        problems.append(QStringLiteral("zentiro: one list at a time; %1 ignored").arg(argument));
+}
+
+QString StartOptions::usage()
+{
+    return QStringLiteral(
+        "Usage: zentiro [--start] [LIST]\n"
+        "Watch the round-trip latency of hosts on the local network.\n"
+        "\n"
+        "  LIST        open this target list: one IPv4 address a line, optionally\n"
+        "              followed by a name; # starts a comment\n"
+        "  --start     start probing once the window shows\n"
+        "  --help      show this help and exit\n"
+        "  --version   show the version and exit\n"
+        "\n"
+        "Qt's own options, such as -platform NAME or -style NAME, are taken too.\n");
+}
+
+QString StartOptions::versionText()
+{
+    return QStringLiteral("zentiro %1\n").arg(QStringLiteral(ZENTIRO_VERSION));
+}

@@ -1,0 +1,35 @@
+// SPDX-License-Identifier: MIT
+#include "app/startup.h"
+
+#include "app/mainwindow.h"
+#include "app/startoptions.h"
+#include "lists/preferences.h"
+#include "lists/targetlists.h"
+
+#include <QPushButton>
+#include <QTextStream>
+#include <QTimer>
+
+namespace StartUp {
+
+void prepare(MainWindow &window, const StartOptions &options, QTextStream &errors)
+{
+    for (const QString &problem : options.problems)
+        errors << problem << '\n';
+    TargetLists *lists = window.targetLists();
+    if (!options.list.isEmpty()) {
+        lists->openQuietly(options.list, errors);
+    } else if (lists->preferences().openLastList()) {
+        const QString remembered = lists->preferences().lastList();
+        // Once the window shows, as if the user opened it.
+        if (!remembered.isEmpty())
+            QTimer::singleShot(0, lists, [lists, remembered] { lists->openFile(remembered); });
+    }
+    errors.flush();
+    if (options.start) {
+        auto *start = window.findChild<QPushButton *>(QStringLiteral("startPingButton"));
+        QTimer::singleShot(0, start, [start] { start->click(); });
+    }
+}
+
+} // namespace StartUp

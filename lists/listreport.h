@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_LISTREPORT_H
+#define ZENTIRO_LISTREPORT_H
+
+#include "lists/listentry.h"
+
+#include <QString>
+
+// The report of the lines that were not loaded: each with its number and
+// why, the first maxListed of them, then how many more.
+class ListReport
+{
+public:
+    static constexpr int maxListed = 50;
+    enum class Unit { Line, Item };
+
+    // Empty when nothing was refused.
+    static QString refusedText(const QList<RefusedEntry> &refused, Unit unit);
+};
+
+#endif // ZENTIRO_LISTREPORT_H

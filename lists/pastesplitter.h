@@ -1,0 +1,22 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_PASTESPLITTER_H
+#define ZENTIRO_PASTESPLITTER_H
+
+#include "lists/listentry.h"
+
+#include <QString>
+
+// Addresses pasted or dropped as text: separated by line ends, commas,
+// semicolons, spaces or tabs (a spreadsheet column, a chat message). Each
+// item is checked as a list line's address is; an entry's line is the
+// item's number.
+class PasteSplitter
+{
+public:
+    static ParsedList split(const QString &text);
+
+private:
+    static bool isSeparator(QChar c);
+};
+
+#endif // ZENTIRO_PASTESPLITTER_H

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_PREFERENCES_H
+#define ZENTIRO_PREFERENCES_H
+
+#include <QString>
+
+#include <memory>
+
+class QSettings;
+
+// The user's preferences, in the toolkit's settings format in the per-user
+// configuration folder. Nothing is read or written, and no file made, until
+// the user sets a preference: without the file every preference is off.
+class Preferences
+{
+public:
+    Preferences();
+    ~Preferences();
+    Preferences(const Preferences &) = delete;
+    Preferences &operator=(const Preferences &) = delete;
+
+    // Zentiro/zentiro.ini in the per-user configuration folder.
+    static QString filePath();
+
+    // "启动时打开上次的目标列表": open the list last opened or saved.
+    bool openLastList();
+    void setOpenLastList(bool open, const QString &currentList);
+    QString lastList();
+    // Remembers the list just opened or saved, where the preference is on.
+    void listUsed(const QString &path);
+
+private:
+    // The settings, where they exist or create is true.
+    QSettings *settings(bool create);
+
+    std::unique_ptr<QSettings> stored;
+};
+
+#endif // ZENTIRO_PREFERENCES_H

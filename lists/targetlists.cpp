@@ -1,0 +1,390 @@
+// SPDX-License-Identifier: MIT
+#include "lists/targetlists.h"
+
+#include "lists/listfile.h"
+#include "lists/listformat.h"
+#include "lists/listparser.h"
+#include "lists/pastesplitter.h"
+#include "targets/targettable.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QSet>
+#include <QTableWidget>
+#include <QTextStream>
+#include <QUrl>
+
+namespace {
+const char *const listFilter = "目标列表 (*.txt *.list);;所有文件 (*)";
+} // namespace
+
+TargetLists::TargetLists(QTableWidget *targetTable, QWidget *mainWindow, Placer placer,
+                         Clearer clearer)
+    : QObject(mainWindow), table(targetTable), window(mainWindow), place(std::move(placer)),
+      clear(std::move(clearer))
+{
+    createActions();
+    setResolver(&ReverseNames::systemResolver);
+    // Files and text dropped anywhere on the window that no widget takes.
+    mainWindow->setAcceptDrops(true);
+    mainWindow->installEventFilter(this);
+}
+
+void TargetLists::createActions()
+{
+    openAction = new QAction(QStringLiteral("打开目标列表…"), this);
+    openAction->setObjectName(QStringLiteral("openListAction"));
+    openAction->setShortcut(QKeySequence::Open);
+    connect(openAction, &QAction::triggered, this, &TargetLists::chooseListToOpen);
+    saveAction = new QAction(QStringLiteral("保存目标列表…"), this);
+    saveAction->setObjectName(QStringLiteral("saveListAction"));
+    saveAction->setShortcut(QKeySequence::Save);
+    connect(saveAction, &QAction::triggered, this, &TargetLists::chooseFileToSave);
+    window->addAction(openAction);
+    window->addAction(saveAction);
+
+    // Only on the table: the octet boxes and a cell being edited paste as usual.
+    pasteAction = new QAction(QStringLiteral("粘贴地址"), this);
+    pasteAction->setObjectName(QStringLiteral("pasteAddressesAction"));
+    pasteAction->setShortcut(QKeySequence::Paste);
+    pasteAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(pasteAction, &QAction::triggered, this, &TargetLists::pasteClipboard);
+    table->addAction(pasteAction);
+
+    copyAllAction = new QAction(QStringLiteral("复制所有地址"), this);
+    copyAllAction->setObjectName(QStringLiteral("copyAllAddressesAction"));
+    connect(copyAllAction, &QAction::triggered, this, &TargetLists::copyAllAddresses);
+
+    rememberAction = new QAction(QStringLiteral("启动时打开上次的目标列表"), this);
+    rememberAction->setObjectName(QStringLiteral("rememberListAction"));
+    rememberAction->setCheckable(true);
+    connect(rememberAction, &QAction::triggered, this, &TargetLists::setRememberList);
+}
+
+void TargetLists::setResolver(ReverseNames::Resolver resolver)
+{
+    delete reverseNames;
+    reverseNames = new ReverseNames(this, std::move(resolver));
+    connect(reverseNames, &ReverseNames::found, this, &TargetLists::hostNameFound);
+}
+
+void TargetLists::lookUpHostNames()
+{
+    reverseNames->lookUp(TargetTable::addresses(table));
+}
+
+void TargetLists::hostNameFound(const QString &address, const QString &host)
+{
+    targetNames.setHostName(address, host);
+    emit namesChanged();
+}
+
+void TargetLists::setRememberList(bool remember)
+{
+    userPreferences.setOpenLastList(remember, lastPath);
+}
+
+void TargetLists::useList(const QString &path)
+{
+    lastPath = path;
+    userPreferences.listUsed(path);
+    emit listUsed(path);
+}
+
+void TargetLists::addMenuActions(QMenu *menu, int row)
+{
+    if (row >= 0) {
+        QAction *name = menu->addAction(QStringLiteral("设置名称…"), this,
+                                        [this, row] { editName(row); });
+        name->setObjectName(QStringLiteral("setNameAction"));
+    }
+    menu->addAction(copyAllAction);
+    menu->addAction(pasteAction);
+    menu->addSeparator();
+    menu->addAction(openAction);
+    menu->addAction(saveAction);
+    // Read only here: without a preference set there is nothing to read.
+    rememberAction->setChecked(userPreferences.openLastList());
+    menu->addAction(rememberAction);
+}
+
+void TargetLists::chooseListToOpen()
+{
+    auto *dialog = new QFileDialog(window, QStringLiteral("打开目标列表"), QFileInfo(lastPath).path(),
+                                   QString::fromUtf8(listFilter));
+    dialog->setObjectName(QStringLiteral("openListDialog"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &TargetLists::openFile);
+    dialog->open();
+}
+
+void TargetLists::chooseFileToSave()
+{
+    const QString start = lastPath.isEmpty() ? QStringLiteral("targets.txt") : lastPath;
+    auto *dialog = new QFileDialog(window, QStringLiteral("保存目标列表"), start,
+                                   QString::fromUtf8(listFilter));
+    dialog->setObjectName(QStringLiteral("saveListDialog"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("txt"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, &TargetLists::saveFile);
+    dialog->open();
+}
+
+void TargetLists::openFile(const QString &path)
+{
+    QString error;
+    ParsedList parsed;
+    if (!ListFile::read(path, &parsed, &error)) {
+        showMessage(QStringLiteral("listErrorMessage"), error, true);
+        return;
+    }
+    pending = {parsed, path, ListReport::Unit::Line, true, false};
+    if (pending.parsed.entries.isEmpty() || table->rowCount() == 0)
+        finishLoad();
+    else
+        askAddOrReplace();
+}
+
+bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
+{
+    QString error;
+    ParsedList parsed;
+    if (!ListFile::read(path, &parsed, &error)) {
+        errors << "zentiro: " << error << '\n';
+        return false;
+    }
+    applyLoad({parsed, path, ListReport::Unit::Line, false, false});
+    const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
+    if (!report.isEmpty())
+        errors << "zentiro: " << path << ": " << report << '\n';
+    return true;
+}
+
+void TargetLists::pasteClipboard()
+{
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+void TargetLists::pasteText(const QString &text)
+{
+    pending = {PasteSplitter::split(text), QString(), ListReport::Unit::Item, false, false};
+    finishLoad();
+}
+
+void TargetLists::askAddOrReplace()
+{
+    QMessageBox *box = question(QStringLiteral("addOrReplaceQuestion"),
+                                QStringLiteral("表格中已有 %1 个目标。要把列表中的目标添加到它们之后，还是替换它们？")
+                                    .arg(table->rowCount()));
+    QPushButton *add = box->addButton(QStringLiteral("添加"), QMessageBox::AcceptRole);
+    add->setObjectName(QStringLiteral("addButton"));
+    QPushButton *replace = box->addButton(QStringLiteral("替换"), QMessageBox::DestructiveRole);
+    replace->setObjectName(QStringLiteral("replaceButton"));
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(add);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, add, replace](QAbstractButton *clicked) {
+        if (clicked != add && clicked != replace)
+            return;
+        pending.replace = clicked == replace;
+        finishLoad();
+    });
+    box->open();
+}
+
+void TargetLists::askLargeList(int newRows)
+{
+    QMessageBox *box = question(QStringLiteral("largeListQuestion"),
+                                QStringLiteral("将添加 %1 个新目标，远多于一个 /24 网段。确定要全部添加吗？")
+                                    .arg(newRows));
+    QPushButton *yes = box->addButton(QStringLiteral("全部添加"), QMessageBox::AcceptRole);
+    yes->setObjectName(QStringLiteral("addAllButton"));
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::buttonClicked, this, [this, yes](QAbstractButton *clicked) {
+        if (clicked != yes)
+            return;
+        applyLoad(pending);
+        reportLoad();
+    });
+    box->open();
+}
+
+// After any question about replacing: asks about a large list, or loads.
+void TargetLists::finishLoad()
+{
+    const int newRows = newRowCount(pending);
+    if (newRows > largeListRows) {
+        askLargeList(newRows);
+        return;
+    }
+    applyLoad(pending);
+    reportLoad();
+}
+
+void TargetLists::reportLoad()
+{
+    QString report = ListReport::refusedText(pending.parsed.refused, pending.unit);
+    if (report.isEmpty() && pending.parsed.entries.isEmpty())
+        report = pending.unit == ListReport::Unit::Line ? QStringLiteral("列表中没有地址。")
+                                                        : QStringLiteral("粘贴的内容中没有地址。");
+    if (!report.isEmpty())
+        showMessage(QStringLiteral("listReportMessage"), report, true);
+}
+
+int TargetLists::newRowCount(const PendingLoad &load) const
+{
+    QSet<QString> listed;
+    if (!load.replace) {
+        const QStringList addresses = TargetTable::addresses(table);
+        listed = QSet<QString>(addresses.cbegin(), addresses.cend());
+    }
+    int count = 0;
+    for (const ListEntry &entry : load.parsed.entries) {
+        if (!listed.contains(entry.address)) {
+            listed.insert(entry.address);
+            ++count;
+        }
+    }
+    return count;
+}
+
+void TargetLists::applyLoad(const PendingLoad &load)
+{
+    // A list counts as opened once it is loaded, not when a question about it is cancelled.
+    if (!load.path.isEmpty())
+        useList(load.path);
+    if (load.parsed.entries.isEmpty())
+        return;
+    if (load.replace)
+        clear();
+    QStringList addresses;
+    addresses.reserve(load.parsed.entries.size());
+    for (const ListEntry &entry : load.parsed.entries) {
+        addresses.append(entry.address);
+        if (!entry.name.isEmpty())
+            targetNames.setName(entry.address, entry.name);
+    }
+    place(addresses);
+    emit namesChanged();
+}
+
+QList<ListEntry> TargetLists::tableEntries() const
+{
+    QList<ListEntry> entries;
+    const QStringList addresses = TargetTable::addresses(table);
+    for (const QString &address : addresses)
+        entries.append({address, targetNames.name(address), int(entries.size()) + 1});
+    return entries;
+}
+
+bool TargetLists::saveFile(const QString &path)
+{
+    QString error;
+    if (!ListFile::write(path, tableEntries(), &error)) {
+        showMessage(QStringLiteral("listErrorMessage"), error, true);
+        return false;
+    }
+    useList(path);
+    return true;
+}
+
+void TargetLists::copyAllAddresses() const
+{
+    QGuiApplication::clipboard()->setText(ListFormat::addressLines(TargetTable::addresses(table)));
+}
+
+void TargetLists::editName(int row)
+{
+    if (row < 0 || row >= table->rowCount())
+        return;
+    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
+    auto *dialog = new QInputDialog(window);
+    dialog->setObjectName(QStringLiteral("nameDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(QStringLiteral("设置名称"));
+    dialog->setLabelText(QStringLiteral("%1 的名称（留空则清除）：").arg(address));
+    dialog->setTextValue(targetNames.name(address));
+    // A name stands in a list line: no comment mark, no control characters.
+    if (auto *edit = dialog->findChild<QLineEdit *>()) {
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("[^#\\x{0}-\\x{1f}\\x{7f}]*")), edit));
+    }
+    connect(dialog, &QInputDialog::textValueSelected, this,
+            [this, address](const QString &name) { setName(address, name); });
+    dialog->open();
+}
+
+void TargetLists::setName(const QString &address, const QString &name)
+{
+    const QString cleaned = ListParser::cleanName(name);
+    if (!ListParser::isStorableName(cleaned))
+        return;
+    targetNames.setName(address, cleaned);
+    emit namesChanged();
+}
+
+QMessageBox *TargetLists::question(const QString &objectName, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("Zentiro"), text,
+                                QMessageBox::NoButton, window);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
+void TargetLists::showMessage(const QString &objectName, const QString &text, bool warning)
+{
+    auto *box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information,
+                                QStringLiteral("Zentiro"), text, QMessageBox::Ok, window);
+    box->setObjectName(objectName);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool TargetLists::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != window)
+        return false;
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto *drag = static_cast<QDropEvent *>(event);
+        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        return false;
+    }
+    if (event->type() != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    const QMimeData *data = drop->mimeData();
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile()) {
+            drop->acceptProposedAction();
+            openFile(url.toLocalFile());
+            return true;
+        }
+    }
+    if (!data->hasText())
+        return false;
+    drop->acceptProposedAction();
+    pasteText(data->text());
+    return true;
+}

@@ -1,0 +1,313 @@
+// SPDX-License-Identifier: MIT
+// Target list texts and pasted text: which targets they give, with which
+// names, and which lines are refused and why.
+#include "lists/listformat.h"
+#include "lists/listparser.h"
+#include "lists/listreport.h"
+#include "lists/pastesplitter.h"
+
+#include <QtTest>
+
+namespace {
+const QString wrongParts = ListParser::refusal(QStringLiteral("1.2.3"));
+const QString badValue = ListParser::refusal(QStringLiteral("1.2.3.256"));
+
+// "address|name@line" per entry.
+QStringList described(const QList<ListEntry> &entries)
+{
+    QStringList lines;
+    for (const ListEntry &entry : entries)
+        lines.append(QStringLiteral("%1|%2@%3").arg(entry.address, entry.name).arg(entry.line));
+    return lines;
+}
+
+// "line:text:reason" per refused line.
+QStringList described(const QList<RefusedEntry> &refused)
+{
+    QStringList lines;
+    for (const RefusedEntry &entry : refused)
+        lines.append(QStringLiteral("%1:%2:%3").arg(entry.line).arg(entry.text, entry.reason));
+    return lines;
+}
+} // namespace
+
+class TestListParser : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data();
+    void parse();
+    void badAddressIsRefused_data();
+    void badAddressIsRefused();
+    void notText_data();
+    void notText();
+    void tenThousandLines();
+    void formattedTextReadsBack();
+    void documentedExampleLoads();
+    void paste_data();
+    void paste();
+    void report_data();
+    void report();
+    void storableName_data();
+    void storableName();
+};
+
+void TestListParser::parse_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("refused");
+
+    QTest::newRow("empty file") << QByteArray() << QStringList() << QStringList();
+    QTest::newRow("blank lines and comments only")
+        << QByteArray("\n   \n# a comment\n\t# indented\n") << QStringList() << QStringList();
+    QTest::newRow("addresses alone")
+        << QByteArray("10.0.0.1\n10.0.0.2\n") << QStringList{"10.0.0.1|@1", "10.0.0.2|@2"}
+        << QStringList();
+    QTest::newRow("no line end at the end")
+        << QByteArray("10.0.0.1\n10.0.0.2") << QStringList{"10.0.0.1|@1", "10.0.0.2|@2"}
+        << QStringList();
+    QTest::newRow("names with spaces")
+        << QByteArray("10.0.0.1 core switch  rack 4\n10.0.0.2\tprinter\n")
+        << QStringList{"10.0.0.1|core switch rack 4@1", "10.0.0.2|printer@2"} << QStringList();
+    QTest::newRow("Chinese names")
+        << QString::fromUtf8("192.168.1.1 路由器\n192.168.1.9   三楼 打印机\n").toUtf8()
+        << QStringList{QString::fromUtf8("192.168.1.1|路由器@1"),
+                       QString::fromUtf8("192.168.1.9|三楼 打印机@2")}
+        << QStringList();
+    QTest::newRow("comment after the address and after a name")
+        << QByteArray("10.0.0.1 # no name\n10.0.0.2 gateway # the way out\n")
+        << QStringList{"10.0.0.1|@1", "10.0.0.2|gateway@2"} << QStringList();
+    QTest::newRow("surrounding white space")
+        << QByteArray("   10.0.0.1   nas   \n\t10.0.0.2\t\n")
+        << QStringList{"10.0.0.1|nas@1", "10.0.0.2|@2"} << QStringList();
+    QTest::newRow("CRLF line ends")
+        << QByteArray("10.0.0.1 a\r\n\r\n10.0.0.2\r\n")
+        << QStringList{"10.0.0.1|a@1", "10.0.0.2|@3"} << QStringList();
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF" "10.0.0.1 first\n")
+        << QStringList{"10.0.0.1|first@1"} << QStringList();
+    QTest::newRow("duplicates are kept in file order")
+        << QByteArray("10.0.0.1 a\n10.0.0.2\n10.0.0.1 b\n")
+        << QStringList{"10.0.0.1|a@1", "10.0.0.2|@2", "10.0.0.1|b@3"} << QStringList();
+    QTest::newRow("address as written, leading zeros kept")
+        << QByteArray("010.000.000.001\n") << QStringList{"010.000.000.001|@1"} << QStringList();
+    QTest::newRow("bad lines among good ones")
+        << QByteArray("10.0.0.1\nrouter 10.0.0.2\n10.0.0.300 big\n10.0.0.4\n")
+        << QStringList{"10.0.0.1|@1", "10.0.0.4|@4"}
+        << QStringList{"2:router 10.0.0.2:" + wrongParts, "3:10.0.0.300 big:" + badValue};
+    QTest::newRow("a host name is no address")
+        << QByteArray("printer.example.org\n") << QStringList()
+        << QStringList{"1:printer.example.org:" + wrongParts};
+    QTest::newRow("address with a comma")
+        << QByteArray("10.0.0.1,10.0.0.2\n") << QStringList()
+        << QStringList{"1:10.0.0.1,10.0.0.2:" + wrongParts};
+}
+
+void TestListParser::parse()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, refused);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(bytes, &parsed));
+    QCOMPARE(described(parsed.entries), entries);
+    QCOMPARE(described(parsed.refused), refused);
+}
+
+void TestListParser::badAddressIsRefused_data()
+{
+    // The octet check's own cases of refusal, each as the address of a line.
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("256") << "10.0.0.256" << badValue;
+    QTest::newRow("minus one") << "10.0.0.-1" << badValue;
+    QTest::newRow("empty part") << "10..0.7" << badValue;
+    QTest::newRow("trailing dot") << "10.0.7." << badValue;
+    QTest::newRow("letters") << "10.0.0.x" << badValue;
+    QTest::newRow("sign alone") << "10.0.0.+" << badValue;
+    QTest::newRow("two signs") << "10.0.0.+-7" << badValue;
+    QTest::newRow("hex") << "10.0.0.0x7" << badValue;
+    QTest::newRow("huge") << "10.0.0.99999999999999999999" << badValue;
+    QTest::newRow("three parts") << "10.0.7" << wrongParts;
+    QTest::newRow("five parts") << "10.0.0.1.2" << wrongParts;
+    QTest::newRow("single number") << "2130706433" << wrongParts;
+    QTest::newRow("IPv6") << "2001:db8::1" << wrongParts;
+}
+
+void TestListParser::badAddressIsRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+
+    QVERIFY(!reason.isEmpty());
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(("10.0.0.1\n" + address + " its name\n").toUtf8(), &parsed));
+    QCOMPARE(described(parsed.entries), QStringList{"10.0.0.1|@1"});
+    QCOMPARE(described(parsed.refused), QStringList{"2:" + address + " its name:" + reason});
+}
+
+void TestListParser::notText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("NUL bytes") << QByteArray("10.0.0.1\n\0\0\0\x01", 13);
+    QTest::newRow("PNG header") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    QTest::newRow("Latin-1 text") << QByteArray("10.0.0.1 caf\xE9\n");
+    QTest::newRow("cut-off sequence") << QByteArray("10.0.0.1 \xE8\xB7\n");
+    QTest::newRow("overlong slash") << QByteArray("10.0.0.1 \xC0\xAF\n");
+    QTest::newRow("UTF-16 with its mark") << QByteArray("\xFF\xFE" "1\0.\0", 6);
+}
+
+void TestListParser::notText()
+{
+    QFETCH(QByteArray, bytes);
+
+    ParsedList parsed;
+    parsed.entries.append({QStringLiteral("1.1.1.1"), QString(), 1});
+    QVERIFY(!ListParser::parse(bytes, &parsed));
+    QVERIFY(parsed.entries.isEmpty());
+    QVERIFY(parsed.refused.isEmpty());
+}
+
+void TestListParser::tenThousandLines()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += QStringLiteral("10.%1.%2.%3 host %4\n")
+                     .arg(i / 65536).arg(i / 256 % 256).arg(i % 256).arg(i).toUtf8();
+    bytes += "10.0.0.999\n";
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(bytes, &parsed));
+    QCOMPARE(parsed.entries.size(), 10000);
+    QCOMPARE(parsed.entries.at(9999).address, QStringLiteral("10.0.39.15"));
+    QCOMPARE(parsed.entries.at(9999).name, QStringLiteral("host 9999"));
+    QCOMPARE(parsed.entries.at(9999).line, 10000);
+    QCOMPARE(described(parsed.refused), QStringList{"10001:10.0.0.999:" + badValue});
+}
+
+void TestListParser::formattedTextReadsBack()
+{
+    const QList<ListEntry> entries{
+        {QStringLiteral("192.168.1.9"), QString::fromUtf8("三楼 打印机"), 2},
+        {QStringLiteral("010.0.0.1"), QString(), 3},
+        {QStringLiteral("10.0.0.2"), QStringLiteral("nas"), 4},
+    };
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(ListFormat::fileText(entries), &parsed));
+    QCOMPARE(described(parsed.entries), described(entries));
+    QVERIFY(parsed.refused.isEmpty());
+}
+
+void TestListParser::documentedExampleLoads()
+{
+    const QString path = QFINDTESTDATA("../docs/example-targets.txt");
+    QVERIFY(!path.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(file.readAll(), &parsed));
+    QCOMPARE(parsed.entries.size(), 4);
+    QCOMPARE(parsed.entries.at(1).name, QStringLiteral("core switch, rack 4"));
+    QCOMPARE(parsed.entries.at(2).name, QString::fromUtf8("三楼 打印机"));
+    QCOMPARE(parsed.entries.at(3).name, QString());
+    QVERIFY(parsed.refused.isEmpty());
+}
+
+void TestListParser::paste_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("refused");
+
+    QTest::newRow("spreadsheet column") << "10.0.0.1\r\n10.0.0.2\r\n10.0.0.3\r\n"
+                                        << QStringList{"10.0.0.1|@1", "10.0.0.2|@2", "10.0.0.3|@3"}
+                                        << QStringList();
+    QTest::newRow("commas and semicolons")
+        << "10.0.0.1,10.0.0.2; 10.0.0.3 ,, ;10.0.0.4"
+        << QStringList{"10.0.0.1|@1", "10.0.0.2|@2", "10.0.0.3|@3", "10.0.0.4|@4"} << QStringList();
+    QTest::newRow("spaces and tabs") << "  10.0.0.1\t10.0.0.2   10.0.0.3  "
+                                     << QStringList{"10.0.0.1|@1", "10.0.0.2|@2", "10.0.0.3|@3"}
+                                     << QStringList();
+    QTest::newRow("chat message with Chinese commas")
+        << QString::fromUtf8("10.0.0.1，10.0.0.2、10.0.0.3；")
+        << QStringList{"10.0.0.1|@1", "10.0.0.2|@2", "10.0.0.3|@3"} << QStringList();
+    QTest::newRow("words among addresses")
+        << "please ping 10.0.0.1 and 10.0.0.256"
+        << QStringList{"10.0.0.1|@3"}
+        << QStringList{"1:please:" + wrongParts, "2:ping:" + wrongParts, "4:and:" + wrongParts,
+                       "5:10.0.0.256:" + badValue};
+    QTest::newRow("nothing but separators") << " ,;\n\t" << QStringList() << QStringList();
+    QTest::newRow("empty") << QString() << QStringList() << QStringList();
+}
+
+void TestListParser::paste()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, refused);
+
+    const ParsedList parsed = PasteSplitter::split(text);
+    QCOMPARE(described(parsed.entries), entries);
+    QCOMPARE(described(parsed.refused), refused);
+}
+
+void TestListParser::report_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<QString>("text");
+
+    const QString line = QStringLiteral("第 %1 行“x%1”：bad\n");
+    QString fifty;
+    for (int i = 1; i <= 50; ++i)
+        fifty += line.arg(i);
+    QTest::newRow("nothing refused") << 0 << int(ListReport::Unit::Line) << QString();
+    QTest::newRow("one line")
+        << 1 << int(ListReport::Unit::Line) << QString::fromUtf8("1 行未载入：\n第 1 行“x1”：bad");
+    QTest::newRow("one pasted item")
+        << 1 << int(ListReport::Unit::Item) << QString::fromUtf8("1 项未载入：\n第 1 项“x1”：bad");
+    QTest::newRow("fifty lines, all listed")
+        << 50 << int(ListReport::Unit::Line)
+        << QString::fromUtf8("50 行未载入：\n") + fifty.left(fifty.size() - 1);
+    QTest::newRow("fifty-three lines, three counted")
+        << 53 << int(ListReport::Unit::Line)
+        << QString::fromUtf8("53 行未载入：\n") + fifty + QString::fromUtf8("……另有 3 行未列出。");
+}
+
+void TestListParser::report()
+{
+    QFETCH(int, count);
+    QFETCH(int, unit);
+    QFETCH(QString, text);
+
+    QList<RefusedEntry> refused;
+    for (int i = 1; i <= count; ++i)
+        refused.append({i, QStringLiteral("x%1").arg(i), QStringLiteral("bad")});
+    QCOMPARE(ListReport::refusedText(refused, ListReport::Unit(unit)), text);
+}
+
+void TestListParser::storableName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("storable");
+
+    QTest::newRow("plain") << "core switch" << true;
+    QTest::newRow("Chinese") << QString::fromUtf8("三楼打印机") << true;
+    QTest::newRow("comment mark") << "printer #2" << false;
+    QTest::newRow("line break") << "two\nlines" << false;
+    QTest::newRow("tab") << "a\tb" << false;
+}
+
+void TestListParser::storableName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, storable);
+    QCOMPARE(ListParser::isStorableName(name), storable);
+}
+
+QTEST_APPLESS_MAIN(TestListParser)
+#include "tst_listparser.moc"

@@ -1,0 +1,282 @@
+// SPDX-License-Identifier: MIT
+// The start: a plain one without arguments or preferences, the command
+// line's list and --start, and the remembered list.
+#include "app/mainwindow.h"
+#include "app/startoptions.h"
+#include "app/startup.h"
+#include "lists/preferences.h"
+#include "lists/targetlists.h"
+#include "support/contextmenu.h"
+#include "support/mainwindowtestaccess.h"
+#include "support/messagecapture.h"
+#include "support/netns.h"
+#include "support/targetrows.h"
+#include "support/windowfixture.h"
+#include "targets/targettable.h"
+
+#include <QtTest>
+#include <QtWidgets>
+
+#include <memory>
+
+namespace {
+constexpr int probeWaitMs = 20000;
+
+QStringList entriesIn(const QString &folder)
+{
+    QStringList found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(it.next());
+    return found;
+}
+} // namespace
+
+class TestStartUp : public WindowFixture
+{
+    Q_OBJECT
+
+private slots:
+    void options_data();
+    void options();
+
+    void init();
+    void cleanup();
+    void plainStartTouchesNothing();
+    void listAndStart();
+    void unreadableList();
+    void rememberedList();
+    void theProgram_data();
+    void theProgram();
+
+private:
+    QString writeFile(const QString &name, const QByteArray &bytes);
+    QString prepare(const QStringList &arguments);
+    QString startCaption();
+
+    std::unique_ptr<QTemporaryDir> home;
+};
+
+void TestStartUp::options_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("parsed"); // help version start |list| problems
+
+    QTest::newRow("nothing") << QStringList{"zentiro"} << "0 0 0 || ";
+    QTest::newRow("a list") << QStringList{"zentiro", "home.txt"} << "0 0 0 |home.txt| ";
+    QTest::newRow("start and a list")
+        << QStringList{"zentiro", "--start", "a b.txt"} << "0 0 1 |a b.txt| ";
+    QTest::newRow("help") << QStringList{"zentiro", "--help"} << "1 0 0 || ";
+    QTest::newRow("short help") << QStringList{"zentiro", "-h"} << "1 0 0 || ";
+    QTest::newRow("version") << QStringList{"zentiro", "--version"} << "0 1 0 || ";
+    QTest::newRow("unknown options")
+        << QStringList{"zentiro", "--bogus", "-x", "list.txt"}
+        << "0 0 0 |list.txt| zentiro: unknown option --bogus ignored;"
+           "zentiro: unknown option -x ignored";
+    QTest::newRow("two lists")
+        << QStringList{"zentiro", "one.txt", "two.txt"}
+        << "0 0 0 |one.txt| zentiro: one list at a time; two.txt ignored";
+    QTest::newRow("a list named like an option, after --")
+        << QStringList{"zentiro", "--start", "--", "--start"} << "0 0 1 |--start| ";
+    QTest::newRow("a dash alone is a file name") << QStringList{"zentiro", "-"} << "0 0 0 |-| ";
+}
+
+void TestStartUp::options()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, parsed);
+
+    const StartOptions options = StartOptions::parse(arguments);
+    QCOMPARE(QStringLiteral("%1 %2 %3 |%4| %5")
+                 .arg(int(options.help))
+                 .arg(int(options.version))
+                 .arg(int(options.start))
+                 .arg(options.list, options.problems.join(QLatin1Char(';'))),
+             parsed);
+}
+
+void TestStartUp::init()
+{
+    // A fresh home: what a first start sees.
+    home = std::make_unique<QTemporaryDir>();
+    QVERIFY(home->isValid());
+    qputenv("HOME", QFile::encodeName(home->path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home->filePath(QStringLiteral("config"))));
+    openWindow(Shown::No);
+}
+
+void TestStartUp::cleanup()
+{
+    for (QMessageBox *box : window->findChildren<QMessageBox *>())
+        delete box;
+    closeWindow();
+    home.reset();
+}
+
+QString TestStartUp::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = QDir(home->path()).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+// Prepares and shows the window as main() does; what went to standard error.
+QString TestStartUp::prepare(const QStringList &arguments)
+{
+    QString errors;
+    {
+        QTextStream stream(&errors);
+        StartUp::prepare(*window, StartOptions::parse(QStringList{"zentiro"} + arguments), stream);
+    }
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return QStringLiteral("<window not shown>");
+    TargetRows::settle();
+    return errors;
+}
+
+QString TestStartUp::startCaption()
+{
+    return MainWindowTestAccess::form(*window)->startPingButton->text();
+}
+
+void TestStartUp::plainStartTouchesNothing()
+{
+    const QStringList before = entriesIn(home->path());
+    MessageCapture capture;
+    QCOMPARE(prepare({}), QString());
+    QCOMPARE(capture.lines(), QStringList());
+    QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
+    QCOMPARE(startCaption(), QStringLiteral("开始"));
+    QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    QVERIFY(!window->targetLists()->preferences().openLastList());
+    QCOMPARE(entriesIn(home->path()), before);
+    QVERIFY(!QFile::exists(Preferences::filePath()));
+}
+
+void TestStartUp::listAndStart()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    const QString list = writeFile(QStringLiteral("lab.txt"),
+                                   "127.1.2.10 first\nnot-an-address\n127.1.2.11\n");
+    MessageCapture capture;
+    const QString errors = prepare({QStringLiteral("--start"), list});
+    QCOMPARE(errors, QStringLiteral("zentiro: ") + list + QStringLiteral(": 1 行未载入：\n第 2 行“not-an-address”：")
+                         + QStringLiteral("不是以点分成四段的 IPv4 地址\n"));
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address),
+             (QStringList{"127.1.2.10", "127.1.2.11"}));
+    QCOMPARE(window->targetLists()->names().name(QStringLiteral("127.1.2.10")), QStringLiteral("first"));
+    QTRY_COMPARE(startCaption(), QStringLiteral("停止"));
+    QCOMPARE(MainWindowTestAccess::workers(*window).size(), 2);
+    // The rows are probed: their cells leave "N/A".
+    QTRY_VERIFY_WITH_TIMEOUT(!TargetRows::latencyOf(*window, QStringLiteral("127.1.2.11")).startsWith("N/A"),
+                             probeWaitMs);
+    QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    QTest::mouseClick(MainWindowTestAccess::form(*window)->startPingButton, Qt::LeftButton);
+    QCOMPARE(startCaption(), QStringLiteral("开始"));
+}
+
+void TestStartUp::unreadableList()
+{
+    const QString missing = QDir(home->path()).filePath(QStringLiteral("missing.txt"));
+    const QString errors = prepare({QStringLiteral("--bogus"), missing});
+    const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0), QStringLiteral("zentiro: unknown option --bogus ignored"));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("zentiro: 无法读取 ") + missing), qPrintable(lines.at(1)));
+    QVERIFY(window->isVisible());
+    QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
+    QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+}
+
+void TestStartUp::rememberedList()
+{
+    const QString list = writeFile(QStringLiteral("lab.txt"), "10.0.0.2 two\n10.0.0.1\n");
+    QCOMPARE(prepare({}), QString());
+    window->targetLists()->openFile(list);
+    QMenu *menu = ContextMenu::openAt(*window, -1, 0);
+    QVERIFY(menu);
+    QVERIFY(ContextMenu::choose(menu, QStringLiteral("rememberListAction")));
+    QVERIFY(QFile::exists(Preferences::filePath()));
+
+    // The next start opens it.
+    openWindow(Shown::No);
+    QCOMPARE(prepare({}), QString());
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), (QStringList{"10.0.0.2", "10.0.0.1"}));
+    QCOMPARE(window->targetLists()->names().name(QStringLiteral("10.0.0.2")), QStringLiteral("two"));
+
+    // A list on the command line goes first; a list saved is remembered.
+    const QString other = writeFile(QStringLiteral("other.txt"), "10.0.0.9\n");
+    openWindow(Shown::No);
+    QCOMPARE(prepare({other}), QString());
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), QStringList{"10.0.0.9"});
+    const QString saved = QDir(home->path()).filePath(QStringLiteral("saved.txt"));
+    QVERIFY(window->targetLists()->saveFile(saved));
+    openWindow(Shown::No);
+    QCOMPARE(prepare({}), QString());
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), QStringList{"10.0.0.9"});
+
+    // Switched off, the next start is empty again.
+    menu = ContextMenu::openAt(*window, -1, 0);
+    QVERIFY(menu);
+    QVERIFY(ContextMenu::choose(menu, QStringLiteral("rememberListAction")));
+    openWindow(Shown::No);
+    QCOMPARE(prepare({}), QString());
+    QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
+}
+
+void TestStartUp::theProgram_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("expected"); // on standard output, or a line on standard error
+    QTest::addColumn<bool>("exits");
+
+    QTest::newRow("version") << QStringList{"--version"} << "zentiro 0.0.0\n" << true;
+    QTest::newRow("help") << QStringList{"--help"} << StartOptions::usage() << true;
+    QTest::newRow("a list probed from the start, a bad option beside it")
+        << QStringList{"--start", "-platform", "offscreen", "--bogus", "LIST"}
+        << "Buffer for \"127.1.2.10\" :" << false;
+}
+
+void TestStartUp::theProgram()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, expected);
+    QFETCH(bool, exits);
+
+    if (!exits)
+        ZENTIRO_REQUIRE_NETNS();
+    const QString list = writeFile(QStringLiteral("lab.txt"), "127.1.2.10 first\n");
+    arguments.replaceInStrings(QStringLiteral("LIST"), list);
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZENTIRO_PROGRAM), arguments);
+    QVERIFY(program.waitForStarted());
+    if (exits) {
+        QVERIFY(program.waitForFinished());
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(program.readAllStandardOutput()), expected);
+        return;
+    }
+    QByteArray errors;
+    QDeadlineTimer deadline(probeWaitMs);
+    while (!errors.contains(expected.toUtf8()) && !deadline.hasExpired()
+           && program.state() == QProcess::Running) {
+        program.waitForReadyRead(200);
+        errors += program.readAllStandardError();
+    }
+    program.kill();
+    program.waitForFinished();
+    QVERIFY2(errors.contains(expected.toUtf8()), errors.constData());
+    // Qt's own option was taken by Qt; the unknown one is named, once.
+    QCOMPARE(errors.count("zentiro: unknown option"), 1);
+    QVERIFY(errors.contains("zentiro: unknown option --bogus ignored\n"));
+}
+
+QTEST_MAIN(TestStartUp)
+#include "tst_startup.moc"
