@@ -70,7 +70,7 @@ int HeatMapView::rowHeight() const
 
 QRect HeatMapView::mapRect() const
 {
-    return {labelWidth, topMargin, columns() * cellWidth(), rows.size() * rowHeight()};
+    return {labelWidth, topMargin, columns() * cellWidth(), int(rows.size()) * rowHeight()};
 }
 
 QSize HeatMapView::sizeHint() const

@@ -515,8 +515,9 @@ void TestHistoryViews::heatMapHoverDescribesTheCell()
     QHelpEvent event(QEvent::ToolTip, point, view->mapToGlobal(point));
     QApplication::sendEvent(view, &event);
     QCOMPARE(QToolTip::text(), QStringLiteral("10.0.0.1  12:00:12  5 ms"));
-    QMouseEvent move(QEvent::MouseMove, view->cellCentre(0, start + 1), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    const QPoint hovered = view->cellCentre(0, start + 1);
+    QMouseEvent move(QEvent::MouseMove, QPointF(hovered), QPointF(view->mapToGlobal(hovered)),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     QCOMPARE(heatMap->findChild<QLabel *>(QStringLiteral("hoverLabel"))->text(),
              QStringLiteral("10.0.0.1  12:00:01  丢失"));

@@ -79,45 +79,65 @@ void TestIpv4Text::checkAddress()
 
 void TestIpv4Text::partAsToIntReadsIt_data()
 {
-    // The one rule must read a part exactly as QString::toInt(&ok, 10) does,
-    // which is how the octet boxes were always read.
+    // The one rule reads a part exactly as Qt 5's QString::toInt(&ok, 10)
+    // does, which is how the octet boxes were always read; Qt 6's toInt
+    // takes no Unicode spaces or minus sign, so the rule is its own.
     QTest::addColumn<QString>("part");
-    const QStringList parts = {
-        QStringLiteral("7"), QStringLiteral("007"), QStringLiteral("+7"), QStringLiteral("-0"),
-        QStringLiteral("-7"), QStringLiteral(" 7"), QStringLiteral("7 "), QStringLiteral("\n7\r"),
-        QStringLiteral("\v7\f"), QStringLiteral("1e2"), QStringLiteral("7."), QStringLiteral("1,0"),
-        QStringLiteral("0x7"), QStringLiteral("+"), QStringLiteral("-"), QStringLiteral(" "),
-        QStringLiteral("+ 7"), QStringLiteral("--0"), QStringLiteral("256"), QStringLiteral("255"),
-        QString(QChar(0x2212)) + QStringLiteral("0"), // the minus sign
-        QString(QChar(0x2007)) + QStringLiteral("7"), // figure space
-        QString(QChar(0x3000)) + QStringLiteral("7"), // ideographic space
-        QString(QChar(0x2028)) + QStringLiteral("7"), // line separator
-        QString(QChar(0x200B)) + QStringLiteral("7"), // zero width space: no space
-        QString(QChar(0x0085)) + QStringLiteral("7"),
-        QString(QChar(0x1680)) + QStringLiteral("7"),
-        QString(QChar(0x0665)), // Arabic-Indic five
-        QString(QChar(0xFF17)), // fullwidth seven
-        QStringLiteral("0000000000000000000000000000012"),
+    QTest::addColumn<int>("value"); // -1: refused
+
+    const auto row = [](const char *tag, const QString &part, int value) {
+        QTest::newRow(tag) << part << value;
     };
-    for (const QString &part : parts)
-        QTest::newRow(qPrintable(QStringLiteral("U+%1 %2").arg(part.at(0).unicode(), 4, 16, QLatin1Char('0')).arg(part.simplified()))) << part;
+    row("plain", QStringLiteral("7"), 7);
+    row("leading zeros", QStringLiteral("007"), 7);
+    row("many leading zeros", QStringLiteral("0000000000000000000000000000012"), 12);
+    row("plus", QStringLiteral("+7"), 7);
+    row("minus zero", QStringLiteral("-0"), 0);
+    row("minus seven", QStringLiteral("-7"), -1);
+    row("space before", QStringLiteral(" 7"), 7);
+    row("space after", QStringLiteral("7 "), 7);
+    row("line feed and return", QStringLiteral("\n7\r"), 7);
+    row("vertical tab and form feed", QStringLiteral("\v7\f"), 7);
+    row("exponent", QStringLiteral("1e2"), -1);
+    row("decimal point", QStringLiteral("7."), -1);
+    row("group separator", QStringLiteral("1,0"), -1);
+    row("hex", QStringLiteral("0x7"), -1);
+    row("plus alone", QStringLiteral("+"), -1);
+    row("minus alone", QStringLiteral("-"), -1);
+    row("space alone", QStringLiteral(" "), -1);
+    row("space after the sign", QStringLiteral("+ 7"), -1);
+    row("two minus signs", QStringLiteral("--0"), -1);
+    row("256", QStringLiteral("256"), -1);
+    row("255", QStringLiteral("255"), 255);
+    row("minus sign U+2212", QString(QChar(0x2212)) + QStringLiteral("0"), 0);
+    row("figure space", QString(QChar(0x2007)) + QStringLiteral("7"), 7);
+    row("ideographic space", QString(QChar(0x3000)) + QStringLiteral("7"), 7);
+    row("line separator", QString(QChar(0x2028)) + QStringLiteral("7"), 7);
+    row("next line U+0085", QString(QChar(0x0085)) + QStringLiteral("7"), 7);
+    row("ogham space", QString(QChar(0x1680)) + QStringLiteral("7"), 7);
+    row("zero width space is no space", QString(QChar(0x200B)) + QStringLiteral("7"), -1);
+    row("Arabic-Indic five", QString(QChar(0x0665)), -1);
+    row("fullwidth seven", QString(QChar(0xFF17)), -1);
 }
 
 void TestIpv4Text::partAsToIntReadsIt()
 {
     QFETCH(QString, part);
-    bool ok = false;
-    const int value = part.toInt(&ok, 10);
-    const bool accepted = ok && value >= 0 && value <= 255;
+    QFETCH(int, value);
 
     std::uint32_t address = 0;
     const AddressVerdict verdict = check(QStringLiteral("10.0.0.") + part, &address);
-    QCOMPARE(verdict == AddressVerdict::Valid, accepted);
-    if (accepted) {
+    QCOMPARE(verdict == AddressVerdict::Valid, value >= 0);
+    if (value >= 0) {
         unsigned char octets[4];
         std::memcpy(octets, &address, sizeof octets);
         QCOMPARE(int(octets[3]), value);
     }
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    bool ok = false;
+    const int read = part.toInt(&ok, 10);
+    QCOMPARE(ok && read >= 0 && read <= 255 ? read : -1, value);
+#endif
 }
 
 void TestIpv4Text::formatAddress()

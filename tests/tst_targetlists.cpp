@@ -300,13 +300,16 @@ void TestTargetLists::failedSaveKeepsTheOldFile()
     });
     QVERIFY(!saved);
     QVERIFY(!error.isEmpty());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), old);
+    {
+        // Closed again before the next save: Windows replaces no open file.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+    }
     // No half-written file is left beside it.
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{"list.txt"});
 
-    QVERIFY(ListFile::write(path, entries, &error));
+    QVERIFY2(ListFile::write(path, entries, &error), qPrintable(error));
     ParsedList parsed;
     QVERIFY(ListFile::read(path, &parsed, &error));
     QCOMPARE(parsed.entries.size(), 2);
