@@ -4,6 +4,7 @@
 #include "history/heatmapwindow.h"
 #include "history/historyviews.h"
 #include "history/historywindow.h"
+#include "support/contextmenu.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/targetrows.h"
@@ -127,17 +128,7 @@ QString TestHistoryViews::tooltipAt(int row, int column)
 
 QMenu *TestHistoryViews::openMenuAt(int row, int column)
 {
-    // A right click on a button reaches the viewport through the button.
-    QWidget *target = TargetRows::table(*window)->cellWidget(row, column);
-    if (!target)
-        target = viewport();
-    const QPoint position = target->mapFrom(viewport(), cellCentre(row, column));
-    QContextMenuEvent event(QContextMenuEvent::Mouse, position, target->mapToGlobal(position));
-    QApplication::sendEvent(target, &event);
-    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-    if (!menu || menu->objectName() != QLatin1String("targetContextMenu"))
-        return nullptr;
-    return menu;
+    return ContextMenu::openAt(*window, row, column);
 }
 
 void TestHistoryViews::choose(QMenu *menu, const QString &action)
