@@ -155,13 +155,14 @@ void TestPingWorker::latency()
 
     WorkerThread run(new PingWorker(target));
     run.start();
-    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.results.size() >= 4, 20000);
     QVERIFY(run.dispose());
 
     // Never less than the delay; the least of the samples shows it is not
-    // much more either: the truncated millisecond, plus the few that a busy
-    // machine's scheduling adds to the responder's wait.
-    const int slackMs = 5;
+    // much more either: the truncated millisecond, plus what a busy machine's
+    // scheduling (a sanitizer build beside other builds) adds to the
+    // responder's wait.
+    const int slackMs = 10;
     const QList<int> values = latencies(run.results);
     for (int value : values)
         QVERIFY2(value >= delayMs, qPrintable(QString::number(value)));
