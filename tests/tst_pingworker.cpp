@@ -431,18 +431,11 @@ void TestPingWorker::kernelNotesDeparture()
     Behaviour later;
     later.delayMs = 20;
     responder->setBehaviour(target, later);
-    icmp::Platform &platform = icmp::Platform::system();
-    int error = 0;
-    const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
-    QVERIFY2(socket, qPrintable(QString::number(error)));
-    const std::uint32_t destination = IcmpDatagrams::address(target);
-    const icmp::EchoRequestId id { 0x4322, 1 };
-    QVERIFY(socket->restrictTo(destination, id.identifier));
-
-    unsigned char request[32];
-    icmp::writeEchoRequest(request, sizeof request, id);
-    const std::int64_t before = platform.counter();
-    QVERIFY(socket->send(request, sizeof request, destination));
+    std::unique_ptr<icmp::Socket> socket;
+    std::int64_t before = 0;
+    sendRequest(socket, before);
+    if (QTest::currentTestFailed())
+        return;
     unsigned char buffer[1024];
     const icmp::Socket::Received reply = socket->receive(buffer, sizeof buffer, 5000);
     QCOMPARE(reply.status, icmp::Socket::Received::Status::Datagram);
