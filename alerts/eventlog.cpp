@@ -1,0 +1,111 @@
+// SPDX-License-Identifier: MIT
+#include "alerts/eventlog.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+QString isoTime(qint64 timeMs)
+{
+    const int offset = QDateTime::fromMSecsSinceEpoch(timeMs).offsetFromUtc();
+    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::OffsetFromUTC, offset)
+        .toString(Qt::ISODate);
+}
+} // namespace
+
+EventLog::EventLog(int capacity)
+    : limit(std::max(capacity, 1))
+{
+}
+
+void EventLog::add(const StateEvent &event)
+{
+    if (int(ring.size()) < limit) {
+        ring.push_back(event);
+        ++count;
+        return;
+    }
+    ring[std::size_t(oldest)] = event;
+    oldest = (oldest + 1) % limit;
+    ++dropped;
+}
+
+void EventLog::clear()
+{
+    ring.clear();
+    oldest = 0;
+    count = 0;
+}
+
+const StateEvent &EventLog::at(int index) const
+{
+    return ring[std::size_t((oldest + count - 1 - index) % limit)];
+}
+
+QVector<int> EventLog::matching(const QString &text, const NameOf &nameOf) const
+{
+    QVector<int> indexes;
+    for (int index = 0; index < count; ++index) {
+        const QString &address = at(index).address;
+        if (address.contains(text, Qt::CaseInsensitive)
+            || (nameOf && nameOf(address).contains(text, Qt::CaseInsensitive)))
+            indexes.append(index);
+    }
+    return indexes;
+}
+
+QString EventLog::csvState(State state)
+{
+    switch (state) {
+    case State::Up:
+        return QStringLiteral("up");
+    case State::Degraded:
+        return QStringLiteral("degraded");
+    case State::Down:
+        return QStringLiteral("down");
+    case State::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString EventLog::csvField(const QString &text)
+{
+    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
+    QString field = text;
+    if (!field.isEmpty() && formulaStarts.contains(field.at(0)))
+        field.prepend(QLatin1Char('\''));
+    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
+        || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'))) {
+        field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        field = QLatin1Char('"') + field + QLatin1Char('"');
+    }
+    return field;
+}
+
+QByteArray EventLog::toCsv(const NameOf &nameOf) const
+{
+    QByteArray csv("time,address,name,from,to,outage_seconds,lost_replies\n");
+    csv.reserve(csv.size() + count * 64);
+    for (int index = count - 1; index >= 0; --index) {
+        const StateEvent &event = at(index);
+        const bool recovery = event.isRecovery();
+        const QStringList fields{
+            isoTime(event.timeMs),
+            event.address,
+            nameOf ? nameOf(event.address) : QString(),
+            csvState(event.from),
+            csvState(event.to),
+            recovery ? QString::number(event.outageMs / 1000.0, 'f', 3) : QString(),
+            recovery ? QString::number(event.lostReplies) : QString(),
+        };
+        QStringList line;
+        for (const QString &field : fields)
+            line.append(csvField(field));
+        csv += line.join(QLatin1Char(',')).toUtf8();
+        csv += '\n';
+    }
+    return csv;
+}

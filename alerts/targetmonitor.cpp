@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+#include "alerts/targetmonitor.h"
+
+#include <algorithm>
+
+QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs)
+{
+    auto found = targets.find(address);
+    if (found == targets.end())
+        found = targets.insert(address, Target(stateRules));
+    Target &target = found.value();
+
+    const State from = target.state.state();
+    const std::optional<State> changed = target.state.add(latency);
+    if (target.state.lostRun() == 1)
+        target.lossRunStartMs = timeMs;
+    if (!changed)
+        return {};
+    if (*changed == State::Down)
+        target.outageStartMs = target.lossRunStartMs;
+    return {event(address, target, from, timeMs)};
+}
+
+StateEvent TargetMonitor::event(const QString &address, const Target &target, State from,
+                                qint64 timeMs) const
+{
+    StateEvent event;
+    event.timeMs = timeMs;
+    event.address = address;
+    event.from = from;
+    event.to = target.state.state();
+    event.initial = from == State::Unknown;
+    if (from == State::Down) {
+        // A clock set back makes no negative outage.
+        event.outageMs = std::max<qint64>(timeMs - target.outageStartMs, 0);
+        event.lostReplies = target.state.outageLost();
+    }
+    return event;
+}
+
+void TargetMonitor::startProbing()
+{
+    targets.clear();
+}
+
+void TargetMonitor::stopProbing()
+{
+    targets.clear();
+}
+
+void TargetMonitor::forget(const QString &address)
+{
+    targets.remove(address);
+}
+
+void TargetMonitor::setRules(const StateRules &rules)
+{
+    stateRules = rules;
+    for (Target &target : targets)
+        target.state.setRules(rules);
+}
+
+int TargetMonitor::count(State state) const
+{
+    return int(std::count_if(targets.cbegin(), targets.cend(),
+                             [state](const Target &target) { return target.state.state() == state; }));
+}
+
+State TargetMonitor::state(const QString &address) const
+{
+    const auto found = targets.constFind(address);
+    return found == targets.cend() ? State::Unknown : found.value().state.state();
+}
