@@ -37,6 +37,7 @@ void EventLog::clear()
     ring.clear();
     oldest = 0;
     count = 0;
+    dropped = 0;
 }
 
 const StateEvent &EventLog::at(int index) const

@@ -24,6 +24,7 @@ public:
     explicit EventLog(int capacity = defaultCapacity);
 
     void add(const StateEvent &event);
+    // Empties the log and its count of dropped events.
     void clear();
 
     int capacity() const { return limit; }

@@ -92,6 +92,7 @@ void TestEventLog::theOldestGoPastTheCapacity()
 
     log.clear();
     QVERIFY(log.isEmpty());
+    QCOMPARE(log.droppedCount(), qint64(0));
     log.add(change(9, State::Up, State::Down));
     QCOMPARE(listed(log, every(log)), QStringLiteral("9"));
 }
