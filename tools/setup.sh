@@ -21,7 +21,7 @@ BASE_PACKAGES="cmake make g++ fonts-wqy-microhei iproute2 util-linux"
 QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools"
 # Only the tests need these.
-TEST_PACKAGES="desktop-file-utils appstream libcap2-bin"
+TEST_PACKAGES="desktop-file-utils appstream libcap2-bin dbus-daemon"
 # shellcheck source=tools/common.sh
 . tools/common.sh
 
