@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "history/historytext.h"
 
+#include "alerts/alerttext.h"
 #include "history/historystatistics.h"
+#include "history/outages.h"
 #include "history/samplehistory.h"
+
+#include <QDateTime>
 
 namespace HistoryText {
 
@@ -17,6 +21,11 @@ QString percent(double value)
 QString decimal(double value)
 {
     return QString::number(value, 'f', 1);
+}
+
+QString clockTime(qint64 timeMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(timeMs).toString(QStringLiteral("HH:mm:ss"));
 }
 } // namespace
 
@@ -76,6 +85,18 @@ QStringList tableCells(const LatencyStatistics &statistics)
             answered ? milliseconds(statistics.average()) : none,
             answered ? milliseconds(statistics.maximum()) : none,
             statistics.hasJitter() ? milliseconds(statistics.jitter()) : none};
+}
+
+QStringList outageHeaders()
+{
+    return {QStringLiteral("开始"), QStringLiteral("结束"), QStringLiteral("时长"), QStringLiteral("丢失回复")};
+}
+
+QStringList outageCells(const Outage &outage, qint64 nowMs)
+{
+    return {clockTime(outage.startMs),
+            outage.ongoing() ? QStringLiteral("仍在中断") : clockTime(outage.endMs),
+            AlertText::duration(outage.lengthMs(nowMs)), QString::number(outage.lostReplies)};
 }
 
 } // namespace HistoryText

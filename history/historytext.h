@@ -7,6 +7,7 @@
 
 class LatencyStatistics;
 class SampleHistory;
+struct Outage;
 
 // The statistics as the window shows them, in Chinese like the rest of it.
 namespace HistoryText {
@@ -24,6 +25,11 @@ QString tooltip(const SampleHistory *history);
 // sent, lost, loss %, minimum, average, maximum, jitter.
 QStringList tableHeaders();
 QStringList tableCells(const LatencyStatistics &statistics);
+
+// Column titles and the cells of one outage's line: start, end or "仍在中断"
+// while it lasts, its length up to nowMs, the replies lost.
+QStringList outageHeaders();
+QStringList outageCells(const Outage &outage, qint64 nowMs);
 
 // "12 ms" for a whole number, "0.4 ms" for a mean.
 QString milliseconds(int value);

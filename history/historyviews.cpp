@@ -94,6 +94,7 @@ HistoryWindow *HistoryViews::openHistory(const QString &address)
     if (!shown || shown->isDeleted()) {
         shown = new HistoryWindow(address, window);
         labelHistoryWindow(shown);
+        shown->setOutageRules(rules);
         historyWindows.insert(address, shown);
         shown->showHistory(store.find(address), now());
     }
@@ -270,6 +271,16 @@ void HistoryViews::showNames()
     if (heatMapWindow) {
         const QStringList addresses = tableAddresses();
         heatMapWindow->refresh(addresses, now(), tableLabels(addresses));
+    }
+}
+
+void HistoryViews::setOutageRules(const StateRules &newRules)
+{
+    rules = newRules;
+    // A deleted target's window keeps what it shows.
+    for (const QPointer<HistoryWindow> &shown : qAsConst(historyWindows)) {
+        if (shown && !shown->isDeleted())
+            shown->setOutageRules(rules);
     }
 }
 

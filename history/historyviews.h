@@ -2,6 +2,7 @@
 #ifndef ZENTIRO_HISTORYVIEWS_H
 #define ZENTIRO_HISTORYVIEWS_H
 
+#include "alerts/targetstate.h"
 #include "history/targethistories.h"
 
 #include <QMap>
@@ -74,6 +75,10 @@ public:
     void setMenuExtender(MenuExtender extender);
     // A name changed: the open windows show it at once.
     void showNames();
+    // When a target counts as down in the history windows' outages; the
+    // default rules until set.
+    void setOutageRules(const StateRules &rules);
+    const StateRules &outageRules() const { return rules; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -99,6 +104,7 @@ private:
     bool listCheckPending = false;
     const TargetNames *names = nullptr;
     MenuExtender menuExtender;
+    StateRules rules;
 };
 
 #endif // ZENTIRO_HISTORYVIEWS_H

@@ -6,6 +6,7 @@
 #include "history/historystatistics.h"
 #include "history/historytext.h"
 #include "history/latencychart.h"
+#include "history/outages.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -13,9 +14,11 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +32,8 @@ const Range ranges[] = {
     {"30 分钟", 30 * ChartScale::msPerMinute},
     {"1 小时", 60 * ChartScale::msPerMinute},
 };
+// The outage table's height in rows; more scroll.
+constexpr int outageRowsShown = 4;
 
 QString statisticsTitle(int line)
 {
@@ -53,7 +58,9 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
       deletedLabel(new QLabel(QStringLiteral("该目标所在的行已删除，此窗口不再更新。"), this)),
       rangeBox(new QComboBox(this)),
       exportButton(new QPushButton(QStringLiteral("导出 CSV…"), this)),
-      exportLabel(new QLabel(this))
+      exportLabel(new QLabel(this)),
+      outageTable(new QTableWidget(this)),
+      noOutagesLabel(new QLabel(QStringLiteral("无中断"), this))
 {
     setObjectName(QStringLiteral("historyWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -83,6 +90,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     layout->addWidget(deletedLabel);
     layout->addWidget(chart, 1);
     layout->addWidget(buildStatistics());
+    layout->addWidget(buildOutages());
     layout->addWidget(exportLabel);
 
     connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -90,7 +98,8 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
     chart->setHistory(&shown, nowMs);
     showStatistics();
-    resize(760, 520);
+    showOutages();
+    resize(760, 640);
 }
 
 QWidget *HistoryWindow::buildStatistics()
@@ -116,6 +125,32 @@ QWidget *HistoryWindow::buildStatistics()
     return box;
 }
 
+QWidget *HistoryWindow::buildOutages()
+{
+    auto *box = new QWidget(this);
+    box->setObjectName(QStringLiteral("outages"));
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("最近1小时的中断"), box));
+    const QStringList headers = HistoryText::outageHeaders();
+    outageTable->setParent(box);
+    outageTable->setObjectName(QStringLiteral("outageTable"));
+    outageTable->setColumnCount(headers.size());
+    outageTable->setHorizontalHeaderLabels(headers);
+    outageTable->verticalHeader()->hide();
+    outageTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    outageTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    outageTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    outageTable->setFixedHeight(outageTable->horizontalHeader()->sizeHint().height()
+                                + outageRowsShown * outageTable->verticalHeader()->defaultSectionSize()
+                                + 2 * outageTable->frameWidth());
+    noOutagesLabel->setParent(box);
+    noOutagesLabel->setObjectName(QStringLiteral("noOutagesLabel"));
+    layout->addWidget(outageTable);
+    layout->addWidget(noOutagesLabel);
+    return box;
+}
+
 void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
 {
     if (deleted)
@@ -124,6 +159,32 @@ void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
     nowMs = now;
     chart->setHistory(&shown, nowMs);
     showStatistics();
+    showOutages();
+}
+
+void HistoryWindow::setOutageRules(const StateRules &rules)
+{
+    outageRules = rules;
+    showOutages();
+}
+
+void HistoryWindow::showOutages()
+{
+    const QVector<Outage> outages = findOutages(shown, outageRules);
+    chart->setOutages(outages);
+    // Texts change in place, so that the scrolling stays.
+    outageTable->setRowCount(outages.size());
+    for (int row = 0; row < outages.size(); ++row) {
+        const QStringList cells = HistoryText::outageCells(outages.at(outages.size() - 1 - row), nowMs);
+        for (int column = 0; column < cells.size(); ++column) {
+            if (QTableWidgetItem *item = outageTable->item(row, column))
+                item->setText(cells.at(column));
+            else
+                outageTable->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+        }
+    }
+    outageTable->setHidden(outages.isEmpty());
+    noOutagesLabel->setHidden(!outages.isEmpty());
 }
 
 void HistoryWindow::markDeleted()

@@ -2,6 +2,7 @@
 #ifndef ZENTIRO_HISTORYWINDOW_H
 #define ZENTIRO_HISTORYWINDOW_H
 
+#include "alerts/targetstate.h"
 #include "history/samplehistory.h"
 
 #include <QWidget>
@@ -10,9 +11,11 @@ class LatencyChart;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QTableWidget;
 
 // The history of one target: a live chart of the last minutes, the
-// statistics beneath it, and export of the samples as CSV. It shows a copy of
+// statistics and the outages of the kept hour beneath it, and export of the
+// samples as CSV. It shows a copy of
 // the history, so it can keep showing it once the target's row is deleted.
 class HistoryWindow : public QWidget
 {
@@ -31,6 +34,8 @@ public:
     // The target's row is gone: say so, and keep what is shown from now on.
     void markDeleted();
     bool isDeleted() const { return deleted; }
+    // When the target counts as down, for the outages shown.
+    void setOutageRules(const StateRules &rules);
 
     // Writes the shown samples as CSV; reports the outcome in the window.
     bool exportCsv(const QString &path);
@@ -39,6 +44,8 @@ private:
     void chooseExportFile();
     void showStatistics();
     QWidget *buildStatistics();
+    QWidget *buildOutages();
+    void showOutages();
 
     QString target;
     QString label;
@@ -53,6 +60,9 @@ private:
     QPushButton *exportButton;
     QLabel *exportLabel;
     QList<QList<QLabel *>> statisticsCells;
+    StateRules outageRules;
+    QTableWidget *outageTable;
+    QLabel *noOutagesLabel;
 };
 
 #endif // ZENTIRO_HISTORYWINDOW_H

@@ -18,6 +18,8 @@ constexpr int mostGridLines = 4;
 const QColor replyColour(0x1f, 0x4e, 0x9c);
 const QColor lossColour(0xd6, 0x1f, 0x26);
 const QColor gridColour(0xdd, 0xdd, 0xdd);
+// Light enough for the grid and the samples to show through.
+const QColor outageColour(0xd6, 0x1f, 0x26, 48);
 
 // Whole milliseconds from 0 up in a few round steps, past the slowest reply.
 struct LatencyAxis
@@ -53,6 +55,14 @@ void LatencyChart::setHistory(const SampleHistory *shown, qint64 now)
 {
     history = shown;
     nowMs = now;
+    update();
+}
+
+void LatencyChart::setOutages(const QVector<Outage> &outages)
+{
+    if (outages == shownOutages)
+        return;
+    shownOutages = outages;
     update();
 }
 
@@ -94,6 +104,7 @@ void LatencyChart::paintEvent(QPaintEvent *)
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, background(axis.step, axis.lines));
+    drawOutages(painter, plot);
     if (begin >= end) {
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(plot, Qt::AlignCenter, QStringLiteral("暂无样本"));
@@ -160,6 +171,25 @@ void LatencyChart::drawTimeAxis(QPainter &painter, const QRect &plot) const
                                            : QStringLiteral("-%1 分钟").arg(minutes);
         const QRect box(x - 40, plot.bottom() + 5, 80, bottomMargin - 5);
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
+    }
+}
+
+void LatencyChart::drawOutages(QPainter &painter, const QRect &plot) const
+{
+    // At least a pixel wide, so that a short outage in a long span shows.
+    constexpr double narrowest = 1.0;
+    const double startMs = double(nowMs - spanMs);
+    const double xScale = plot.width() / double(spanMs);
+    const double left = plot.left();
+    const double right = plot.left() + plot.width();
+    for (const Outage &outage : shownOutages) {
+        const double from = qMax(left, left + (outage.startMs - startMs) * xScale);
+        const qint64 endMs = outage.ongoing() ? nowMs : outage.endMs;
+        const double to = qMin(right, left + (endMs - startMs) * xScale);
+        if (to < left || from > right)
+            continue;
+        painter.fillRect(QRectF(from, plot.top(), qMax(to - from, narrowest), plot.height()),
+                         outageColour);
     }
 }
 

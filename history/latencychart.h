@@ -2,13 +2,17 @@
 #ifndef ZENTIRO_LATENCYCHART_H
 #define ZENTIRO_LATENCYCHART_H
 
+#include "history/outages.h"
+
 #include <QPixmap>
+#include <QVector>
 #include <QWidget>
 
 class SampleHistory;
 
 // Latency over time for one target: replies as a line, each lost reply as a
-// red mark across the plot, and pauses of probing as breaks in the line.
+// red mark across the plot, pauses of probing as breaks in the line, and
+// outages as red bands beneath.
 class LatencyChart : public QWidget
 {
     Q_OBJECT
@@ -21,6 +25,9 @@ public:
     // The chart shows the spanMs up to now.
     void setSpan(qint64 spanMs);
     qint64 span() const { return spanMs; }
+    // Down periods, shaded over their time; an ongoing one reaches now.
+    void setOutages(const QVector<Outage> &outages);
+    const QVector<Outage> &outages() const { return shownOutages; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -35,12 +42,14 @@ private:
     int slowestVisible(int begin, int end) const;
     void drawGrid(QPainter &painter, const QRect &plot, int stepMs, int lines) const;
     void drawTimeAxis(QPainter &painter, const QRect &plot) const;
+    void drawOutages(QPainter &painter, const QRect &plot) const;
     void drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const;
     void drawLegend(QPainter &painter, const QRect &plot) const;
 
     const SampleHistory *history = nullptr;
     qint64 nowMs = 0;
     qint64 spanMs;
+    QVector<Outage> shownOutages;
     QPixmap backgroundCache;
     int cachedStep = 0;
     int cachedLines = 0;

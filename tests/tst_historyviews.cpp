@@ -4,6 +4,7 @@
 #include "history/heatmapwindow.h"
 #include "history/historyviews.h"
 #include "history/historywindow.h"
+#include "history/latencychart.h"
 #include "support/contextmenu.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
@@ -50,6 +51,8 @@ private slots:
     void movingRowsKeepsTheWindowLive();
     void editingTheAddressMarksTheWindow();
     void historyFollowsTheSampleBuffers();
+    void historyShowsTheOutages();
+    void outageRulesReachTheWindows();
     void exportWritesTheSamples();
     void exportThroughTheFileDialog();
     void heatMapFollowsTheTable();
@@ -67,6 +70,7 @@ private:
     void choose(QMenu *menu, const QString &action);
     HistoryWindow *openHistoryByMenu(int row);
     QString shownSent(HistoryWindow *shown) const;
+    QStringList outageRows(HistoryWindow *shown) const;
     QStringList scenarioLines(bool openWindows);
 
     HistoryViews *history = nullptr;
@@ -153,6 +157,27 @@ QString TestHistoryViews::shownSent(HistoryWindow *shown) const
     // Sent since the first sample, as the window shows it.
     auto *cell = shown->findChild<QLabel *>(QStringLiteral("statistics_2_0"));
     return cell ? cell->text() : QStringLiteral("<no cell>");
+}
+
+QStringList TestHistoryViews::outageRows(HistoryWindow *shown) const
+{
+    // "start|end|length|lost" a line, as shown; "无中断" for none.
+    auto *table = shown->findChild<QTableWidget *>(QStringLiteral("outageTable"));
+    auto *none = shown->findChild<QLabel *>(QStringLiteral("noOutagesLabel"));
+    if (!table || !none)
+        return {QStringLiteral("<no outage table>")};
+    if (none->isVisible() == table->isVisible())
+        return {QStringLiteral("<table and label both shown or hidden>")};
+    if (none->isVisible())
+        return {none->text()};
+    QStringList rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < table->columnCount(); ++column)
+            cells.append(table->item(row, column) ? table->item(row, column)->text() : QString());
+        rows.append(cells.join(QLatin1Char('|')));
+    }
+    return rows;
 }
 
 void TestHistoryViews::tooltipAfterKnownResults()
@@ -407,6 +432,64 @@ void TestHistoryViews::historyFollowsTheSampleBuffers()
     TargetRows::settle();
     QCOMPARE(MainWindowTestAccess::latencyBuffers(*window).keys(), QStringList{first});
     QCOMPARE(histories(), QStringList{first});
+}
+
+void TestHistoryViews::historyShowsTheOutages()
+{
+    TargetRows::add(*window, first);
+    result(first, 5); // 12:00:00
+    HistoryWindow *shown = openHistoryByMenu(0);
+    QVERIFY(shown);
+    QCOMPARE(outageRows(shown), QStringList{QStringLiteral("无中断")});
+    auto *table = shown->findChild<QTableWidget *>(QStringLiteral("outageTable"));
+    QCOMPARE(table->horizontalHeaderItem(0)->text() + table->horizontalHeaderItem(1)->text()
+                 + table->horizontalHeaderItem(2)->text() + table->horizontalHeaderItem(3)->text(),
+             QStringLiteral("开始结束时长丢失回复"));
+
+    for (const int latency : {-1, -1, -1, 6, 5, -1, -1, -1, -1}) // 12:00:01 to 12:00:09
+        result(first, latency);
+    clockMs += 60000; // the results stop coming; it is still down
+    history->refresh();
+    QCOMPARE(outageRows(shown), (QStringList{QStringLiteral("12:00:06|仍在中断|1 分 4 秒|4"),
+                                             QStringLiteral("12:00:01|12:00:04|3 秒|3")}));
+
+    auto *chart = shown->findChild<LatencyChart *>(QStringLiteral("latencyChart"));
+    QCOMPARE(chart->outages().size(), 2);
+    QCOMPARE(chart->outages().last().startMs, march2024 + 6000);
+    QVERIFY(chart->outages().last().ongoing());
+    // The ongoing outage is shaded up to now, where no sample is drawn; the
+    // plot's far left, before the first sample, is not.
+    const QImage image = chart->grab().toImage();
+    const auto reddish = [&image](double across) {
+        const QColor pixel = image.pixelColor(int(image.width() * across), image.height() / 2);
+        return pixel.red() - pixel.green() > 20;
+    };
+    QVERIFY(reddish(0.95));
+    QVERIFY(!reddish(0.15));
+}
+
+void TestHistoryViews::outageRulesReachTheWindows()
+{
+    TargetRows::add(*window, first);
+    TargetRows::add(*window, second);
+    for (int lost = 0; lost < 4; ++lost) {
+        result(first, -1);
+        result(second, -1);
+    }
+    HistoryWindow *one = openHistoryByMenu(0);
+    QVERIFY(one);
+    QCOMPARE(outageRows(one), QStringList{QStringLiteral("12:00:00|仍在中断|8 秒|4")});
+
+    StateRules downAfterFive;
+    downAfterFive.downAfter = 5;
+    history->setOutageRules(downAfterFive);
+    QCOMPARE(outageRows(one), QStringList{QStringLiteral("无中断")});
+    HistoryWindow *two = openHistoryByMenu(1);
+    QVERIFY(two && two != one);
+    QCOMPARE(outageRows(two), QStringList{QStringLiteral("无中断")});
+
+    history->setOutageRules(StateRules());
+    QCOMPARE(outageRows(two), QStringList{QStringLiteral("12:00:01|仍在中断|7 秒|4")});
 }
 
 void TestHistoryViews::exportWritesTheSamples()
