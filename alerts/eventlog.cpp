@@ -32,6 +32,14 @@ void EventLog::add(const StateEvent &event)
     ++dropped;
 }
 
+void EventLog::addNote(qint64 timeMs, const QString &text)
+{
+    StateEvent note;
+    note.timeMs = timeMs;
+    note.note = text;
+    add(note);
+}
+
 void EventLog::clear()
 {
     ring.clear();
@@ -49,8 +57,9 @@ QVector<int> EventLog::matching(const QString &text, const NameOf &nameOf) const
 {
     QVector<int> indexes;
     for (int index = 0; index < count; ++index) {
-        const QString &address = at(index).address;
-        if (address.contains(text, Qt::CaseInsensitive)
+        const StateEvent &event = at(index);
+        const QString &address = event.address;
+        if (address.contains(text, Qt::CaseInsensitive) || event.note.contains(text, Qt::CaseInsensitive)
             || (nameOf && nameOf(address).contains(text, Qt::CaseInsensitive)))
             indexes.append(index);
     }
@@ -93,12 +102,13 @@ QByteArray EventLog::toCsv(const NameOf &nameOf) const
     for (int index = count - 1; index >= 0; --index) {
         const StateEvent &event = at(index);
         const bool recovery = event.isRecovery();
+        const bool note = event.isNote();
         const QStringList fields{
             isoTime(event.timeMs),
             event.address,
-            nameOf ? nameOf(event.address) : QString(),
-            csvState(event.from),
-            csvState(event.to),
+            note ? event.note : nameOf ? nameOf(event.address) : QString(),
+            note ? QString() : csvState(event.from),
+            note ? QString() : csvState(event.to),
             recovery ? QString::number(event.outageMs / 1000.0, 'f', 3) : QString(),
             recovery ? QString::number(event.lostReplies) : QString(),
         };

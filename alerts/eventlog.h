@@ -24,6 +24,8 @@ public:
     explicit EventLog(int capacity = defaultCapacity);
 
     void add(const StateEvent &event);
+    // A note about the program itself, kept and bounded with the changes.
+    void addNote(qint64 timeMs, const QString &text);
     // Empties the log and its count of dropped events.
     void clear();
 

@@ -20,8 +20,12 @@ struct StateEvent
     // made it down to the recovering result, and the replies lost meanwhile.
     qint64 outageMs = 0;
     int lostReplies = 0;
+    // Set for a note about the program itself (the log file failing) in
+    // place of a change: no address, no states.
+    QString note;
 
     bool isRecovery() const { return from == State::Down; }
+    bool isNote() const { return !note.isEmpty(); }
 };
 
 // Whether the event deserves a notification: going down and coming back,

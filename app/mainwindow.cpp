@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
+#include "alerts/alertcontrol.h"
 #include "history/historyviews.h"
 #include "lists/targetlists.h"
 #include "targets/rowindex.h"
@@ -20,11 +21,13 @@ MainWindow::MainWindow(QWidget *parent)
     , history(nullptr)
     , resultRows(nullptr)
     , lists(nullptr)
+    , alerts(nullptr)
 {
     ui->setupUi(this);
     history = new HistoryViews(ui->pingResultArea, this);
     resultRows = new RowIndex(ui->pingResultArea);
     createTargetLists();
+    createAlertControl();
     setWindowTitle(QStringLiteral("Zentiro"));
 
     connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),
@@ -61,6 +64,9 @@ MainWindow::~MainWindow()
 {
     workersMutex.lock();
     disposeWorkers(workers);
+    // The log file's last lines are written before the table goes.
+    delete alerts;
+    alerts = nullptr;
     // Its event filters must be gone before the table they watch is torn down.
     delete history;
     history = nullptr;
@@ -79,13 +85,27 @@ void MainWindow::createTargetLists()
         },
         [this] { on_deleteAllTargetButton_clicked(); });
     history->setNames(&lists->names());
-    history->setMenuExtender([this](QMenu *menu, int row) { lists->addMenuActions(menu, row); });
+    history->setMenuExtender([this](QMenu *menu, int row) {
+        lists->addMenuActions(menu, row);
+        if (alerts)
+            alerts->addMenuActions(menu);
+    });
     connect(lists, &TargetLists::namesChanged, history, &HistoryViews::showNames);
     // Host names are looked up for what is probed, once probing has started.
     connect(ui->startPingButton, &QPushButton::clicked, lists, [this] {
         if (!workers.isEmpty())
             lists->lookUpHostNames();
     });
+}
+
+void MainWindow::createAlertControl()
+{
+    alerts = new AlertControl(ui->pingResultArea, ui->startPingButton, this, lists->preferences(),
+                              lists->names());
+    // The history window finds outages by the user's rules.
+    history->setOutageRules(alerts->settings().rules);
+    connect(alerts, &AlertControl::settingsChanged, history,
+            [this] { history->setOutageRules(alerts->settings().rules); });
 }
 
 void MainWindow::on_checkBox_stateChanged(int arg1)

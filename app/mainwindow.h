@@ -14,6 +14,7 @@ class MainWindow;
 }
 using MainWindowForm = Ui::MainWindow;
 
+class AlertControl;
 class HistoryViews;
 class PingWorker;
 class RowIndex;
@@ -30,6 +31,8 @@ public:
 
     // Lists, names and their actions; the command line opens its list here.
     TargetLists *targetLists() const { return lists; }
+    // Target states, notifications, the tray icon, the event log and the log file.
+    AlertControl *alertControl() const { return alerts; }
 
 private slots:
     // In the meta-object's order; each defined in the file named beside it.
@@ -54,6 +57,7 @@ private:
 
     // app/mainwindow.cpp
     void createTargetLists();
+    void createAlertControl();
 
     // targets/targettable.cpp
     // Calls the slot of a row button's column for the row the button stands in.
@@ -95,6 +99,8 @@ private:
     RowIndex *resultRows;
     // Target lists, names and their actions.
     TargetLists *lists;
+    // Watches the results for changes of state; tells the user of them.
+    AlertControl *alerts;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

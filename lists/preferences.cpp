@@ -55,3 +55,16 @@ void Preferences::listUsed(const QString &path)
     stored->setValue(QLatin1String(lastListKey), QFileInfo(path).absoluteFilePath());
     stored->sync();
 }
+
+QVariant Preferences::value(const QString &key, const QVariant &fallback)
+{
+    QSettings *existing = settings(false);
+    return existing ? existing->value(key, fallback) : fallback;
+}
+
+void Preferences::setValue(const QString &key, const QVariant &value)
+{
+    QSettings *chosen = settings(true);
+    chosen->setValue(key, value);
+    chosen->sync();
+}

@@ -3,6 +3,7 @@
 #define ZENTIRO_PREFERENCES_H
 
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 
@@ -28,6 +29,11 @@ public:
     QString lastList();
     // Remembers the list just opened or saved, where the preference is on.
     void listUsed(const QString &path);
+
+    // Any other preference by its key; fallback while none is stored.
+    QVariant value(const QString &key, const QVariant &fallback);
+    // Stores a preference, making the file where there is none yet.
+    void setValue(const QString &key, const QVariant &value);
 
 private:
     // The settings, where they exist or create is true.

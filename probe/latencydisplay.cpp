@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Latency samples, averaging and display.
 #include "app/mainwindow.h"
+#include "alerts/alertcontrol.h"
 #include "history/historyviews.h"
 
 #include "probe/latencytext.h"
@@ -27,6 +28,8 @@ void MainWindow::onPingResult(QString ip, int latency)
 
     qDebug() << "Buffer for" << ip << ":" << qPrintable(LatencyText::sampleList(samples));
     history->record(ip, latency);
+    if (row >= 0)
+        alerts->record(ip, latency);
 }
 
 void MainWindow::onDelayModeChanged()
@@ -44,6 +47,7 @@ void MainWindow::onDelayModeChanged()
     const QStringList addresses = latencyBuffers.keys();
     // These are replays of samples the history already holds.
     const HistoryViews::Pause replaying(*history);
+    const AlertControl::Pause replayingStates(*alerts);
     for (const QString &address : addresses) {
         const QList<int> &samples = latencyBuffers[address];
         const int latest = samples.isEmpty() ? -1 : samples.last();

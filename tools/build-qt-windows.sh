@@ -43,8 +43,12 @@ options="-release -shared -opensource -confirm-license
     -no-feature-splashscreen -no-feature-toolbox -no-feature-columnview
     -no-feature-datawidgetmapper -no-feature-syntaxhighlighter -no-feature-errormessage"
 options=$(echo $options)
+# Qt's tests and ours run the libraries; nothing measures their speed. -O1
+# compiles them in far less time than Qt's -O2 and -O3 (QtCore).
+optimize=-O1
+built_with="$options optimize=$optimize"
 
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$options" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$built_with" ]; then
     echo "$prefix"
     exit 0
 fi
@@ -97,6 +101,7 @@ for tool in gcc g++ c++ cpp; do
 done
 PATH="$work/posix-bin:$PATH"
 export PATH
+sed -i "s/^\(QMAKE_CFLAGS_OPTIMIZE\(_FULL\)\? *=\).*/\1 $optimize/" "$src/mkspecs/common/gcc-base.conf"
 rm -rf build
 mkdir build
 cd build
@@ -118,5 +123,5 @@ cp /usr/x86_64-w64-mingw32/lib/libwinpthread-1.dll "$prefix/bin/"
 
 cd /
 rm -rf "$work"
-echo "$options" >"$stamp"
+echo "$built_with" >"$stamp"
 echo "$prefix"

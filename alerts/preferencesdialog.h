@@ -1,0 +1,51 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_PREFERENCESDIALOG_H
+#define ZENTIRO_PREFERENCESDIALOG_H
+
+#include "alerts/alertsettings.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// 首选项: the alert thresholds, notifications, the log file and the tray.
+// Each number is bounded to its range, which the form shows beside it.
+class PreferencesDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    PreferencesDialog(const AlertSettings &settings, QWidget *parent);
+
+    AlertSettings settings() const;
+
+private:
+    QSpinBox *addNumber(QFormLayout *form, const QString &label, const QString &objectName,
+                        AlertSettings::Range range, int value, const QString &suffix);
+    QCheckBox *addCheck(QFormLayout *form, const QString &label, const QString &objectName, bool checked);
+    void addLogRows(QFormLayout *form, const AlertSettings &settings);
+    void chooseLogFolder();
+    // A log needs a folder: OK waits for one.
+    void updateAcceptable();
+
+    QSpinBox *downAfter;
+    QSpinBox *upAfter;
+    QSpinBox *lossPercent;
+    QSpinBox *latencyThreshold;
+    QSpinBox *latencyRun;
+    QCheckBox *notify;
+    QCheckBox *degradedAlerts;
+    QCheckBox *sound;
+    QCheckBox *logEnabled;
+    QLineEdit *logFolder;
+    QComboBox *logLevel;
+    QCheckBox *minimiseToTray;
+    QPushButton *okButton = nullptr;
+};
+
+#endif // ZENTIRO_PREFERENCESDIALOG_H
