@@ -419,7 +419,8 @@ void TestTargetLists::menuOffTheRows()
             names.append(action->objectName());
     }
     QCOMPARE(names, (QStringList{"copyAllAddressesAction", "pasteAddressesAction",
-                                 "openListAction", "saveListAction", "rememberListAction"}));
+                                 "openListAction", "saveListAction", "rememberListAction",
+                                 "eventsAction", "preferencesAction"}));
     menu->close();
 }
 
