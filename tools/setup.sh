@@ -17,11 +17,14 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-BASE_PACKAGES="cmake make g++ fonts-wqy-microhei iproute2 util-linux"
+# pkg-config finds cpp-httplib, the exporter's HTTP server.
+BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev fonts-wqy-microhei iproute2 util-linux"
 QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools"
-# Only the tests need these.
-TEST_PACKAGES="desktop-file-utils appstream libcap2-bin dbus-daemon"
+# Only the tests need these; prometheus for promtool, which checks the
+# exporter's text (its service is not started by the tests), dbus-daemon for
+# a private session bus.
+TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon"
 # shellcheck source=tools/common.sh
 . tools/common.sh
 
@@ -61,6 +64,8 @@ run_tests() {
     if (netns_name=setup && . tests/support/netns-common.sh && netns_unshare_option >/dev/null); then
         export ZENTIRO_REQUIRE_NETNS=1
     fi
+    # promtool came with the test packages: its checks must run, not skip.
+    export ZENTIRO_REQUIRE_TOOLS=1
     ctest --test-dir "$dir" --output-on-failure -j "$JOBS"
 }
 

@@ -2,6 +2,7 @@
 #include "support/processresources.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 namespace {
@@ -23,6 +24,19 @@ int threadCount()
 int openFileCount()
 {
     return countEntries("/proc/self/fd");
+}
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = "VmRSS:";
+    for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 } // namespace ProcessResources

@@ -8,6 +8,8 @@ namespace ProcessResources {
 
 int threadCount();
 int openFileCount();
+// Resident memory in kilobytes (VmRSS), or -1 where it cannot be read.
+long residentKilobytes();
 
 } // namespace ProcessResources
 

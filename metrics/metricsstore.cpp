@@ -1,0 +1,207 @@
+// SPDX-License-Identifier: MIT
+#include "metrics/metricsstore.h"
+
+#include <QLocale>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr double millisecondsPerSecond = 1000.0;
+// Room for one target's lines in every family, so the text grows rarely.
+constexpr int bytesPerTarget = 2400;
+
+struct Family
+{
+    const char *name;
+    const char *type;
+    const char *help;
+};
+
+constexpr Family probesFamily{"zentiro_probes", "counter", "Echo requests sent to the target."};
+constexpr Family repliesFamily{"zentiro_replies", "counter", "Echo replies received from the target in time."};
+constexpr Family rttFamily{"zentiro_rtt_seconds", "histogram", "Round-trip time of answered echo requests."};
+constexpr Family upFamily{"zentiro_target_up", "gauge", "1 when the target answered its last probes, 0 when it did not."};
+constexpr Family buildFamily{"zentiro_build_info", "gauge", "Always 1; the labels name the program's and the toolkit's versions."};
+
+QByteArray escapedLabel(const QString &value)
+{
+    QByteArray text = value.toUtf8();
+    if (!text.contains('\\') && !text.contains('"') && !text.contains('\n'))
+        return text;
+    QByteArray escaped;
+    escaped.reserve(text.size() + 8);
+    for (char c : std::as_const(text)) {
+        if (c == '\\')
+            escaped += "\\\\";
+        else if (c == '"')
+            escaped += "\\\"";
+        else if (c == '\n')
+            escaped += "\\n";
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
+QByteArray number(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest).toLatin1();
+}
+
+// Writes HELP and TYPE. OpenMetrics names a counter family without _total.
+void writeHeader(QByteArray &out, const Family &family, bool counterTotal, bool openMetrics)
+{
+    QByteArray name = family.name;
+    if (counterTotal && !openMetrics)
+        name += "_total";
+    out += "# HELP " + name + ' ' + family.help + '\n';
+    out += "# TYPE " + name + ' ' + family.type + '\n';
+}
+
+} // namespace
+
+const std::array<double, MetricsStore::rttBucketCount> &MetricsStore::rttBucketBounds()
+{
+    static const std::array<double, rttBucketCount> bounds{
+        0.0001, 0.0002, 0.0004, 0.0008, 0.0016, 0.0032, 0.0064, 0.0128,
+        0.0256, 0.0512, 0.1024, 0.2048, 0.4096, 0.8192, 1.6384, 2.0};
+    return bounds;
+}
+
+const std::array<const char *, MetricsStore::rttBucketCount> &MetricsStore::rttBucketLabels()
+{
+    static const std::array<const char *, rttBucketCount> labels{
+        "0.0001", "0.0002", "0.0004", "0.0008", "0.0016", "0.0032", "0.0064", "0.0128",
+        "0.0256", "0.0512", "0.1024", "0.2048", "0.4096", "0.8192", "1.6384", "2"};
+    return labels;
+}
+
+QString MetricsStore::programVersion()
+{
+    return QStringLiteral(ZENTIRO_VERSION);
+}
+
+void MetricsStore::recordResult(const QString &target, int latencyMs)
+{
+    recordResultSeconds(target, latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond);
+}
+
+void MetricsStore::recordResultSeconds(const QString &target, double seconds)
+{
+    const auto &bounds = rttBucketBounds();
+    // The first bound not below the value: le means "less or equal".
+    const auto bucket = seconds < 0 ? bounds.end()
+                                    : std::lower_bound(bounds.begin(), bounds.end(), seconds);
+    QMutexLocker locker(&mutex);
+    Series &entry = series[target];
+    ++entry.probes;
+    if (seconds < 0)
+        return;
+    ++entry.replies;
+    entry.rttSum += seconds;
+    if (bucket != bounds.end())
+        ++entry.buckets[static_cast<std::size_t>(bucket - bounds.begin())];
+}
+
+void MetricsStore::setName(const QString &target, const QString &name)
+{
+    QMutexLocker locker(&mutex);
+    series[target].name = name;
+}
+
+void MetricsStore::setUp(const QString &target, int up)
+{
+    QMutexLocker locker(&mutex);
+    series[target].up = (up == 0 || up == 1) ? up : -1;
+}
+
+void MetricsStore::removeTarget(const QString &target)
+{
+    QMutexLocker locker(&mutex);
+    series.remove(target);
+}
+
+// The lock is held only to copy the table (the strings are shared, not
+// duplicated); the text is written after it is released, so a scrape of many
+// targets never holds up the probes that record results.
+QByteArray MetricsStore::exposition(bool openMetrics) const
+{
+    std::vector<std::pair<QString, Series>> copy;
+    {
+        QMutexLocker locker(&mutex);
+        copy.reserve(static_cast<std::size_t>(series.size()));
+        for (auto it = series.cbegin(); it != series.cend(); ++it)
+            copy.emplace_back(it.key(), it.value());
+    }
+    std::vector<Entry> entries;
+    entries.reserve(copy.size());
+    for (const auto &item : copy) {
+        QByteArray labels = "target=\"" + escapedLabel(item.first) + "\",name=\""
+                            + escapedLabel(item.second.name) + '"';
+        entries.push_back(Entry{labels, item.second});
+    }
+
+    QByteArray out;
+    out.reserve(bytesPerTarget * (static_cast<int>(entries.size()) + 1));
+    writeCounters(out, entries, openMetrics);
+    writeHistogram(out, entries);
+    writeUp(out, entries);
+    writeBuildInfo(out);
+    if (openMetrics)
+        out += "# EOF\n";
+    return out;
+}
+
+void MetricsStore::writeCounters(QByteArray &out, const std::vector<Entry> &entries, bool openMetrics)
+{
+    writeHeader(out, probesFamily, true, openMetrics);
+    for (const Entry &entry : entries)
+        out += QByteArray("zentiro_probes_total{") + entry.labels + "} "
+               + QByteArray::number(static_cast<qulonglong>(entry.values.probes)) + '\n';
+    writeHeader(out, repliesFamily, true, openMetrics);
+    for (const Entry &entry : entries)
+        out += QByteArray("zentiro_replies_total{") + entry.labels + "} "
+               + QByteArray::number(static_cast<qulonglong>(entry.values.replies)) + '\n';
+}
+
+void MetricsStore::writeHistogram(QByteArray &out, const std::vector<Entry> &entries)
+{
+    writeHeader(out, rttFamily, false, false);
+    const auto &labels = rttBucketLabels();
+    for (const Entry &entry : entries) {
+        const QByteArray prefix = QByteArray("zentiro_rtt_seconds_bucket{") + entry.labels + ",le=\"";
+        std::uint64_t cumulative = 0;
+        for (std::size_t i = 0; i < rttBucketCount; ++i) {
+            cumulative += entry.values.buckets[i];
+            out += prefix + labels[i] + "\"} " + QByteArray::number(static_cast<qulonglong>(cumulative))
+                   + '\n';
+        }
+        const QByteArray count = QByteArray::number(static_cast<qulonglong>(entry.values.replies));
+        out += prefix + "+Inf\"} " + count + '\n';
+        out += QByteArray("zentiro_rtt_seconds_sum{") + entry.labels + "} "
+               + number(entry.values.rttSum) + '\n';
+        out += QByteArray("zentiro_rtt_seconds_count{") + entry.labels + "} " + count + '\n';
+    }
+}
+
+void MetricsStore::writeUp(QByteArray &out, const std::vector<Entry> &entries)
+{
+    writeHeader(out, upFamily, false, false);
+    for (const Entry &entry : entries) {
+        if (entry.values.up < 0)
+            continue;
+        out += QByteArray("zentiro_target_up{") + entry.labels + "} "
+               + QByteArray::number(entry.values.up) + '\n';
+    }
+}
+
+void MetricsStore::writeBuildInfo(QByteArray &out)
+{
+    writeHeader(out, buildFamily, false, false);
+    out += "zentiro_build_info{version=\"" + escapedLabel(programVersion()) + "\",qt=\""
+           + escapedLabel(QString::fromLatin1(qVersion())) + "\"} 1\n";
+}

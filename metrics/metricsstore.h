@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_METRICSSTORE_H
+#define ZENTIRO_METRICSSTORE_H
+
+#include <QByteArray>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The probe results as Prometheus metrics, per target, counted from program
+// start: probing stopped and started again carries on the same counters.
+// Every member may be called from any thread; each holds the lock only for a
+// few field updates, or for one copy of the table when scraped.
+class MetricsStore
+{
+public:
+    // Upper bounds of the round-trip histogram in seconds: 0.1 ms doubling up
+    // to 1.6384 s, then 2 s; +Inf is implied.
+    static constexpr std::size_t rttBucketCount = 16;
+    static const std::array<double, rttBucketCount> &rttBucketBounds();
+    // The bounds as written in the le label, e.g. "0.0001".
+    static const std::array<const char *, rttBucketCount> &rttBucketLabels();
+
+    // What build_info says about this program.
+    static QString programVersion();
+
+    MetricsStore() = default;
+    MetricsStore(const MetricsStore &) = delete;
+    MetricsStore &operator=(const MetricsStore &) = delete;
+
+    // One probe's outcome: latencyMs >= 0 answered after that many whole
+    // milliseconds, negative lost.
+    void recordResult(const QString &target, int latencyMs);
+    // The same with the round trip in seconds at finer resolution; negative is lost.
+    void recordResultSeconds(const QString &target, double seconds);
+    // The name label of the target's series; empty when it has none.
+    void setName(const QString &target, const QString &name);
+    // 1 up, 0 down, anything else unknown: no zentiro_target_up series then.
+    void setUp(const QString &target, int up);
+    // Drops every series of a target that is no longer in the table.
+    void removeTarget(const QString &target);
+
+    // The text format 0.0.4 (openMetrics false) or OpenMetrics 1.0.0.
+    QByteArray exposition(bool openMetrics = false) const;
+
+private:
+    struct Series
+    {
+        QString name;
+        std::uint64_t probes = 0;
+        std::uint64_t replies = 0;
+        // Observations per bucket, not cumulative; above the last bound they
+        // are only in replies.
+        std::array<std::uint64_t, rttBucketCount> buckets{};
+        double rttSum = 0.0;
+        int up = -1;
+    };
+
+    struct Entry
+    {
+        QByteArray labels; // target="...",name="..."
+        Series values;
+    };
+    static void writeCounters(QByteArray &out, const std::vector<Entry> &entries, bool openMetrics);
+    static void writeHistogram(QByteArray &out, const std::vector<Entry> &entries);
+    static void writeUp(QByteArray &out, const std::vector<Entry> &entries);
+    static void writeBuildInfo(QByteArray &out);
+
+    mutable QMutex mutex;
+    QMap<QString, Series> series;
+};
+
+#endif // ZENTIRO_METRICSSTORE_H
