@@ -40,8 +40,6 @@ AlertControl::AlertControl(QTableWidget *table, QPushButton *startButton, QWidge
     current = AlertSettings::load(preferences);
     targets.setRules(current.rules);
     gatherer.setDegradedAlerts(current.degradedAlerts);
-    notifier = new DesktopNotifier(this);
-    connect(notifier, &DesktopNotifier::activated, this, &AlertControl::showWindow);
     createActions();
     trayMenuShown.reset(createTrayMenu());
     tray = new TrayIcon(trayMenuShown.get(), this);
@@ -207,6 +205,11 @@ void AlertControl::deliver(const Notification &notification)
 void AlertControl::send(const QString &summary, const QString &body, bool urgent, bool sound)
 {
     // The desktop's notification service where there is one, else the tray.
+    // The bus is first asked when there is something to tell.
+    if (!notifier) {
+        notifier = new DesktopNotifier(this);
+        connect(notifier, &DesktopNotifier::activated, this, &AlertControl::showWindow);
+    }
     if (notifier->available())
         notifier->notify(summary, body, sound, urgent);
     else if (tray->showMessage(summary, body) && sound)

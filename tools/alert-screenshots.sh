@@ -1,0 +1,14 @@
+#!/bin/sh
+# SPDX-License-Identifier: MIT
+# Takes the README's pictures of the event log, the preferences and the tray
+# icons from injected results (nothing is probed). Writes docs/event-log.png,
+# docs/preferences.png and docs/tray-icons.png.
+set -eu
+cd "$(dirname "$0")/.."
+# shellcheck source=tools/common.sh
+. tools/common.sh
+
+build_bench_targets zentiro_alert_screenshots
+mkdir -p docs
+env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/zentiro_alert_screenshots" docs
+echo "wrote docs/event-log.png, docs/preferences.png and docs/tray-icons.png"
