@@ -38,7 +38,7 @@ AlertControl::AlertControl(QTableWidget *table, QPushButton *startButton, QWidge
     , clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
     current = AlertSettings::load(preferences);
-    targets.setRules(current.rules);
+    feed.setRules(current.rules);
     gatherer.setDegradedAlerts(current.degradedAlerts);
     createActions();
     trayMenuShown.reset(createTrayMenu());
@@ -131,7 +131,8 @@ void AlertControl::record(const QString &address, int latency)
     const qint64 now = clock();
     if (current.logResults)
         logResult(address, latency, now);
-    const QVector<StateEvent> changes = targets.result(address, latency, now);
+    feed.setName(address, names.name(address));
+    const QVector<StateEvent> changes = feed.result(address, latency, now);
     if (changes.isEmpty())
         return;
     for (const StateEvent &event : changes) {
@@ -150,9 +151,9 @@ void AlertControl::onStartClicked()
     // The designed button reads "停止" while probing runs.
     const bool running = startButton && startButton->text() != startCaption;
     if (running)
-        targets.startProbing();
+        feed.probingStarted();
     else
-        targets.stopProbing();
+        feed.probingStopped();
     probing = running;
     showStates();
 }
@@ -171,11 +172,24 @@ void AlertControl::forgetUnlisted()
     if (!table)
         return;
     const QStringList listed = TargetTable::addresses(table);
-    for (const QString &address : targets.addresses()) {
+    for (const QString &address : feed.monitor().addresses()) {
         if (!listed.contains(address))
-            targets.forget(address);
+            feed.forget(address);
     }
+    nameTargets();
     showStates();
+}
+
+void AlertControl::nameTargets()
+{
+    // A renamed row's series carry the new name from now on.
+    for (const QString &address : feed.monitor().addresses())
+        feed.setName(address, names.name(address));
+}
+
+bool AlertControl::setMetricsListen(const QString &addressPort, QString *error)
+{
+    return feed.listen(addressPort, error);
 }
 
 void AlertControl::scheduleNotification()
@@ -238,9 +252,9 @@ void AlertControl::showWindow()
 void AlertControl::showStates()
 {
     TrayIcon::Counts counts;
-    counts.up = targets.count(State::Up);
-    counts.degraded = targets.count(State::Degraded);
-    counts.down = targets.count(State::Down);
+    counts.up = feed.monitor().count(State::Up);
+    counts.degraded = feed.monitor().count(State::Degraded);
+    counts.down = feed.monitor().count(State::Down);
     counts.unknown = table ? qMax(0, table->rowCount() - counts.up - counts.degraded - counts.down) : 0;
     tray->show(probing, counts);
 }
@@ -273,7 +287,7 @@ void AlertControl::applySettings(const AlertSettings &settings)
     settings.save(preferences);
     const bool logChanged = settings.logEnabled != current.logEnabled || settings.logFolder != current.logFolder;
     current = settings;
-    targets.setRules(current.rules);
+    feed.setRules(current.rules);
     gatherer.setDegradedAlerts(current.degradedAlerts);
     if (logChanged)
         applyLog();

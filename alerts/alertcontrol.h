@@ -6,6 +6,7 @@
 #include "alerts/alertsettings.h"
 #include "alerts/eventlog.h"
 #include "alerts/targetmonitor.h"
+#include "monitoring/targetfeed.h"
 
 #include <QObject>
 #include <QPointer>
@@ -58,7 +59,13 @@ public:
     // The actions of the table's context menu.
     void addMenuActions(QMenu *menu);
 
-    const TargetMonitor &monitor() const { return targets; }
+    const TargetMonitor &monitor() const { return feed.monitor(); }
+    const MetricsStore &metrics() const { return feed.metrics(); }
+    // Turns the metrics endpoint on ("ADDRESS:PORT"); false with *error set
+    // when nothing could listen there.
+    bool setMetricsListen(const QString &addressPort, QString *error);
+    // The endpoint's port while it listens, else 0.
+    int metricsPort() const { return feed.listeningPort(); }
     const EventLog &events() const { return eventLog; }
     const AlertSettings &settings() const { return current; }
     void applySettings(const AlertSettings &settings);
@@ -88,6 +95,7 @@ private:
     void onStartClicked();
     void onTableChanged();
     void forgetUnlisted();
+    void nameTargets();
     void logEvent(const StateEvent &event);
     void logResult(const QString &address, int latency, qint64 timeMs);
     void scheduleNotification();
@@ -108,7 +116,7 @@ private:
     Preferences &preferences;
     const TargetNames &names;
     AlertSettings current;
-    TargetMonitor targets;
+    TargetFeed feed;
     AlertGatherer gatherer;
     EventLog eventLog;
     Clock clock;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: MIT
+#include "app/headlessservice.h"
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "app/startup.h"
@@ -13,13 +14,19 @@
 #include <cstdio>
 
 namespace {
-// --help and --version answer before the toolkit looks for a display.
-bool answeredAtOnce(int argc, char *argv[])
+// Read before any application object exists: the toolkit's options are
+// still among them.
+StartOptions earlyOptions(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    const StartOptions early = StartOptions::parse(arguments);
+    return StartOptions::parse(arguments);
+}
+
+// --help and --version answer before the toolkit looks for a display.
+bool answeredAtOnce(const StartOptions &early)
+{
     if (!early.help && !early.version)
         return false;
     QTextStream out(stdout);
@@ -30,13 +37,19 @@ bool answeredAtOnce(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    if (answeredAtOnce(argc, argv))
+    const StartOptions early = earlyOptions(argc, argv);
+    if (answeredAtOnce(early))
         return 0;
     // A whole /24 needs a few hundred descriptors, more than many soft limits give.
     ProcessLimits::raiseOpenFileLimit();
     // Debug lines must not hold up the window when nobody reads them.
     LogWriter log(LogSink::write, LogWriter::defaultCapacity, LogSink::prepareWriterThread);
     log.installAsMessageHandler();
+
+    // Without a window there is no toolkit to take options: the early
+    // reading is the whole command line.
+    if (early.headless)
+        return HeadlessService::run(argc, argv, early);
 
     QApplication application(argc, argv);
     MainWindow window;

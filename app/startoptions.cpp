@@ -11,6 +11,17 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             optionsEnded = true;
             continue;
         }
+        const QString listenOption = QStringLiteral("--metrics-listen");
+        if (!optionsEnded && argument.startsWith(listenOption)) {
+            QString value;
+            if (valueOf(listenOption, arguments, &i, &value))
+                options.metricsListen = value;
+            else if (argument == listenOption || argument.startsWith(listenOption + QLatin1Char('=')))
+                options.problems.append(QStringLiteral("zentiro: %1 needs ADDRESS:PORT; ignored").arg(listenOption));
+            else
+                options.take(argument, optionsEnded);
+            continue;
+        }
         options.take(argument, optionsEnded);
     }
     return options;
@@ -26,6 +37,8 @@ void StartOptions::take(const QString &argument, bool optionsEnded)
             version = true;
         else if (argument == QLatin1String("--start"))
             start = true;
+        else if (argument == QLatin1String("--headless"))
+            headless = true;
         else
             problems.append(QStringLiteral("zentiro: unknown option %1 ignored").arg(argument));
         return;
@@ -36,15 +49,33 @@ void StartOptions::take(const QString &argument, bool optionsEnded)
         problems.append(QStringLiteral("zentiro: one list at a time; %1 ignored").arg(argument));
 }
 
+bool StartOptions::valueOf(const QString &name, const QStringList &arguments, int *i, QString *value)
+{
+    const QString &argument = arguments.at(*i);
+    if (argument.startsWith(name + QLatin1Char('='))) {
+        *value = argument.mid(name.size() + 1);
+        return !value->isEmpty();
+    }
+    if (argument != name || *i + 1 >= arguments.size())
+        return false;
+    *value = arguments.at(++*i);
+    return true;
+}
+
 QString StartOptions::usage()
 {
     return QStringLiteral(
-        "Usage: zentiro [--start] [LIST]\n"
+        "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [LIST]\n"
+        "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
         "  LIST        open this target list: one IPv4 address a line, optionally\n"
         "              followed by a name; # starts a comment\n"
         "  --start     start probing once the window shows\n"
+        "  --headless  probe LIST without a window until SIGTERM or SIGINT\n"
+        "  --metrics-listen ADDRESS:PORT\n"
+        "              serve Prometheus metrics at http://ADDRESS:PORT/metrics,\n"
+        "              e.g. 127.0.0.1:9469\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"

@@ -5,7 +5,8 @@
 #include <QString>
 #include <QStringList>
 
-// The program's own command line: zentiro [--start] [LIST], --help and
+// The program's own command line: zentiro [--start] [LIST], zentiro
+// --headless LIST, --metrics-listen ADDRESS:PORT with either, --help and
 // --version. Read after the toolkit has taken the arguments it knows.
 class StartOptions
 {
@@ -18,12 +19,18 @@ public:
     bool help = false;
     bool version = false;
     bool start = false;
+    // Probing without a window: needs a list.
+    bool headless = false;
+    // Where the metrics endpoint listens; empty: it is off.
+    QString metricsListen;
     QString list;
     // One line each for standard error: what was not understood and ignored.
     QStringList problems;
 
 private:
     void take(const QString &argument, bool optionsEnded);
+    // An option's value, as --name VALUE or --name=VALUE; false without one.
+    static bool valueOf(const QString &name, const QStringList &arguments, int *i, QString *value);
 };
 
 #endif // ZENTIRO_STARTOPTIONS_H

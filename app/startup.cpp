@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
+#include "alerts/alertcontrol.h"
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "lists/preferences.h"
@@ -24,6 +25,11 @@ void prepare(MainWindow &window, const StartOptions &options, QTextStream &error
         // Once the window shows, as if the user opened it.
         if (!remembered.isEmpty())
             QTimer::singleShot(0, lists, [lists, remembered] { lists->openFile(remembered); });
+    }
+    if (!options.metricsListen.isEmpty()) {
+        QString error;
+        if (!window.alertControl()->setMetricsListen(options.metricsListen, &error))
+            errors << "zentiro: metrics endpoint " << options.metricsListen << ": " << error << '\n';
     }
     errors.flush();
     if (options.start) {

@@ -1,19 +1,16 @@
 // SPDX-License-Identifier: MIT
 // Starting and stopping the probes: one PingWorker on a thread of its own per row.
 #include "app/mainwindow.h"
-#include "platform/processlimits.h"
 #include "probe/pingworker.h"
+#include "probe/workerthreads.h"
 #include "targets/targettable.h"
 
 #include "ui_mainwindow.h"
 
 #include <QDebug>
 #include <QMutexLocker>
-#include <QThread>
 
 namespace {
-// A worker's thread holds its event loop's wake-up descriptor, its probe a socket.
-constexpr int descriptorsPerWorker = 2;
 // Kept for the window and the toolkit.
 constexpr int descriptorReserve = 32;
 } // namespace
@@ -35,8 +32,7 @@ void MainWindow::on_startPingButton_clicked()
 void MainWindow::startWorkers()
 {
     QTableWidget *table = ui->pingResultArea;
-    // Running out of descriptors would abort the process in the toolkit.
-    int room = (ProcessLimits::descriptorsAvailable() - descriptorReserve) / descriptorsPerWorker;
+    int room = WorkerThreads::room(descriptorReserve);
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString address = TargetTable::cellText(table, row, TargetTable::Address);
         if (room-- <= 0 || !startWorker(address))
@@ -46,29 +42,18 @@ void MainWindow::startWorkers()
 
 bool MainWindow::startWorker(const QString &address)
 {
-    auto *worker = new PingWorker(address);
-    auto *thread = new QThread(this);
-    thread->setStackSize(PingWorker::threadStackSize);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &PingWorker::startPing);
-    connect(worker, &PingWorker::resultReady, this, &MainWindow::onPingResult);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    workerThreadStarter(thread);
-    // A started worker thread runs until it is asked to quit. A thread the
-    // system would not create is not running; Windows even marks it finished.
-    if (!thread->isRunning()) {
-        // Neither ever ran: nothing of them lives on another thread.
-        delete worker;
-        delete thread;
+    PingWorker *worker = WorkerThreads::start(address, this, workerThreadStarter, [this](PingWorker *started) {
+        connect(started, &PingWorker::resultReady, this, &MainWindow::onPingResult);
+    });
+    if (!worker)
         return false;
-    }
     workers.append(worker);
     return true;
 }
 
 void MainWindow::startWorkerThread(QThread *thread)
 {
-    thread->start();
+    WorkerThreads::startThread(thread);
 }
 
 void MainWindow::reportUnstartedWorker(int row, const QString &address)
@@ -84,19 +69,5 @@ void MainWindow::disposeWorker(PingWorker *worker)
 
 void MainWindow::disposeWorkers(const QList<PingWorker *> &disposed)
 {
-    // Ask every worker to stop before waiting for any of them, so that
-    // stopping many takes about as long as stopping one.
-    QList<QThread *> threads;
-    threads.reserve(disposed.size());
-    for (PingWorker *worker : disposed) {
-        QThread *thread = worker->thread();
-        worker->stop();
-        // Posted to the worker's own thread, which runs it as it finishes: the
-        // worker is destroyed there, where its timer lives.
-        worker->deleteLater();
-        thread->quit();
-        threads.append(thread);
-    }
-    for (QThread *thread : qAsConst(threads))
-        thread->wait();
+    WorkerThreads::dispose(disposed);
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The start: a plain one without arguments or preferences, the command
 // line's list and --start, and the remembered list.
+#include "alerts/alertcontrol.h"
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "app/startup.h"
@@ -40,10 +41,14 @@ class TestStartUp : public WindowFixture
 private slots:
     void options_data();
     void options();
+    void serviceOptions_data();
+    void serviceOptions();
 
     void init();
     void cleanup();
     void plainStartTouchesNothing();
+    void metricsEndpointInTheWindow_data();
+    void metricsEndpointInTheWindow();
     void listAndStart();
     void unreadableList();
     void rememberedList();
@@ -93,6 +98,43 @@ void TestStartUp::options()
                  .arg(int(options.version))
                  .arg(int(options.start))
                  .arg(options.list, options.problems.join(QLatin1Char(';'))),
+             parsed);
+}
+
+void TestStartUp::serviceOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("parsed"); // headless |metrics listen| |list| problems
+
+    QTest::newRow("neither") << QStringList{"zentiro", "lab.txt"} << "0 || |lab.txt| ";
+    QTest::newRow("headless") << QStringList{"zentiro", "--headless", "lab.txt"} << "1 || |lab.txt| ";
+    QTest::newRow("listen, value apart")
+        << QStringList{"zentiro", "--headless", "--metrics-listen", "127.0.0.1:9469", "lab.txt"}
+        << "1 |127.0.0.1:9469| |lab.txt| ";
+    QTest::newRow("listen, value joined")
+        << QStringList{"zentiro", "--metrics-listen=0.0.0.0:9100", "lab.txt"} << "0 |0.0.0.0:9100| |lab.txt| ";
+    QTest::newRow("listen without a value")
+        << QStringList{"zentiro", "lab.txt", "--metrics-listen"}
+        << "0 || |lab.txt| zentiro: --metrics-listen needs ADDRESS:PORT; ignored";
+    QTest::newRow("listen with an empty value")
+        << QStringList{"zentiro", "--metrics-listen=", "lab.txt"}
+        << "0 || |lab.txt| zentiro: --metrics-listen needs ADDRESS:PORT; ignored";
+    QTest::newRow("after --, a file name")
+        << QStringList{"zentiro", "--", "--metrics-listen"} << "0 || |--metrics-listen| ";
+    QTest::newRow("a longer unknown option")
+        << QStringList{"zentiro", "--metrics-listener", "lab.txt"}
+        << "0 || |lab.txt| zentiro: unknown option --metrics-listener ignored";
+}
+
+void TestStartUp::serviceOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, parsed);
+
+    const StartOptions options = StartOptions::parse(arguments);
+    QCOMPARE(QStringLiteral("%1 |%2| |%3| %4")
+                 .arg(int(options.headless))
+                 .arg(options.metricsListen, options.list, options.problems.join(QLatin1Char(';'))),
              parsed);
 }
 
@@ -155,6 +197,33 @@ void TestStartUp::plainStartTouchesNothing()
     QVERIFY(!window->targetLists()->preferences().openLastList());
     QCOMPARE(entriesIn(home->path()), before);
     QVERIFY(!QFile::exists(Preferences::filePath()));
+    QCOMPARE(window->alertControl()->metricsPort(), 0);
+}
+
+void TestStartUp::metricsEndpointInTheWindow_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("listens");
+
+    QTest::newRow("a free port") << "127.0.0.1:0" << true;
+    QTest::newRow("no port") << "127.0.0.1" << false;
+}
+
+void TestStartUp::metricsEndpointInTheWindow()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, listens);
+
+    MessageCapture capture;
+    const QString errors = prepare({QStringLiteral("--metrics-listen"), address});
+    QCOMPARE(window->alertControl()->metricsPort() > 0, listens);
+    if (listens)
+        QCOMPARE(errors, QString());
+    else
+        QVERIFY2(errors.startsWith(QStringLiteral("zentiro: metrics endpoint %1: ").arg(address))
+                     && errors.count(QLatin1Char('\n')) == 1,
+                 qPrintable(errors));
+    QCOMPARE(capture.lines(), QStringList());
 }
 
 void TestStartUp::listAndStart()

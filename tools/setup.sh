@@ -24,7 +24,7 @@ QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools"
 # Only the tests need these; prometheus for promtool, which checks the
 # exporter's text (its service is not started by the tests), dbus-daemon for
 # a private session bus.
-TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon"
+TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon systemd"
 # shellcheck source=tools/common.sh
 . tools/common.sh
 

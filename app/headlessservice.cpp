@@ -1,0 +1,114 @@
+// SPDX-License-Identifier: MIT
+#include "app/headlessservice.h"
+
+#include "app/startoptions.h"
+#include "lists/listfile.h"
+#include "lists/listreport.h"
+#include "platform/quitsignals.h"
+#include "probe/pingworker.h"
+#include "probe/workerthreads.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSet>
+#include <QTextStream>
+
+namespace {
+// Kept for the metrics endpoint's connections and the toolkit.
+constexpr int descriptorReserve = 32;
+} // namespace
+
+int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
+{
+    QCoreApplication application(argc, argv);
+    QTextStream errors(stderr);
+    for (const QString &problem : options.problems)
+        errors << problem << '\n';
+    if (options.list.isEmpty()) {
+        errors << "zentiro: --headless needs a LIST\n";
+        return usageError;
+    }
+    HeadlessService service;
+    if (!service.load(options.list, errors)
+        || (!options.metricsListen.isEmpty() && !service.listen(options.metricsListen, errors)))
+        return usageError;
+    errors.flush();
+    QuitSignals quit;
+    QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
+    quit.install();
+    service.start();
+    const int status = application.exec();
+    service.stop();
+    return status;
+}
+
+HeadlessService::HeadlessService(QObject *parent) : QObject(parent) {}
+
+HeadlessService::~HeadlessService()
+{
+    stop();
+}
+
+bool HeadlessService::load(const QString &path, QTextStream &errors)
+{
+    QString error;
+    ParsedList parsed;
+    if (!ListFile::read(path, &parsed, &error)) {
+        errors << "zentiro: " << error << '\n';
+        return false;
+    }
+    const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
+    if (!report.isEmpty())
+        errors << "zentiro: " << path << ": " << report << '\n';
+    // A target listed twice is probed once.
+    QSet<QString> seen;
+    for (const ListEntry &entry : qAsConst(parsed.entries)) {
+        if (seen.contains(entry.address))
+            continue;
+        seen.insert(entry.address);
+        targets.append(entry);
+        feed.setName(entry.address, entry.name);
+    }
+    return true;
+}
+
+bool HeadlessService::listen(const QString &addressPort, QTextStream &errors)
+{
+    QString error;
+    if (feed.listen(addressPort, &error))
+        return true;
+    errors << "zentiro: metrics endpoint " << addressPort << ": " << error << '\n';
+    return false;
+}
+
+void HeadlessService::start()
+{
+    stop();
+    feed.probingStarted();
+    int room = WorkerThreads::room(descriptorReserve);
+    for (const ListEntry &target : qAsConst(targets)) {
+        if (room-- <= 0)
+            break;
+        PingWorker *worker = WorkerThreads::start(target.address, this, &WorkerThreads::startThread,
+                                                  [this](PingWorker *started) {
+                                                      connect(started, &PingWorker::resultReady, this,
+                                                              &HeadlessService::onResult);
+                                                  });
+        if (worker)
+            workers.append(worker);
+    }
+}
+
+void HeadlessService::stop()
+{
+    if (workers.isEmpty())
+        return;
+    WorkerThreads::dispose(workers);
+    workers.clear();
+    feed.probingStopped();
+}
+
+void HeadlessService::onResult(const QString &address, int latency)
+{
+    feed.result(address, latency, QDateTime::currentMSecsSinceEpoch());
+}

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_HEADLESSSERVICE_H
+#define ZENTIRO_HEADLESSSERVICE_H
+
+#include "lists/listentry.h"
+#include "monitoring/targetfeed.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class PingWorker;
+class QTextStream;
+class StartOptions;
+
+// zentiro --headless: the list's targets probed without a window, their
+// results kept as states and metrics, until the system asks the program to
+// end. Says nothing but what goes wrong at the start.
+class HeadlessService : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Exit statuses beside 0.
+    static constexpr int usageError = 2;
+
+    // The whole run with its own QCoreApplication; returns the exit status.
+    static int run(int &argc, char *argv[], const StartOptions &options);
+
+    explicit HeadlessService(QObject *parent = nullptr);
+    ~HeadlessService() override;
+
+    // False, with one line on errors, when the list can't be read; lines it
+    // refused are reported there as the window's command line does.
+    bool load(const QString &path, QTextStream &errors);
+    bool listen(const QString &addressPort, QTextStream &errors);
+    // One worker per target; stop() asks them all to end and joins them.
+    void start();
+    void stop();
+
+    const TargetFeed &targetFeed() const { return feed; }
+    int probedCount() const { return workers.size(); }
+
+private:
+    void onResult(const QString &address, int latency);
+
+    TargetFeed feed;
+    QList<ListEntry> targets;
+    QList<PingWorker *> workers;
+};
+
+#endif // ZENTIRO_HEADLESSSERVICE_H

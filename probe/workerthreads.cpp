@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: MIT
+#include "probe/workerthreads.h"
+
+#include "platform/processlimits.h"
+#include "probe/pingworker.h"
+
+#include <QThread>
+
+namespace WorkerThreads {
+
+int room(int reserve)
+{
+    // Running out of descriptors would abort the process in the toolkit.
+    return (ProcessLimits::descriptorsAvailable() - reserve) / descriptorsPerWorker;
+}
+
+PingWorker *start(const QString &address, QObject *threadOwner, Starter starter, const Connect &connect)
+{
+    auto *worker = new PingWorker(address);
+    auto *thread = new QThread(threadOwner);
+    thread->setStackSize(PingWorker::threadStackSize);
+    worker->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, worker, &PingWorker::startPing);
+    connect(worker);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    starter(thread);
+    // A started worker thread runs until it is asked to quit. A thread the
+    // system would not create is not running; Windows even marks it finished.
+    if (!thread->isRunning()) {
+        // Neither ever ran: nothing of them lives on another thread.
+        delete worker;
+        delete thread;
+        return nullptr;
+    }
+    return worker;
+}
+
+void startThread(QThread *thread)
+{
+    thread->start();
+}
+
+void dispose(const QList<PingWorker *> &disposed)
+{
+    // Ask every worker to stop before waiting for any of them, so that
+    // stopping many takes about as long as stopping one.
+    QList<QThread *> threads;
+    threads.reserve(disposed.size());
+    for (PingWorker *worker : disposed) {
+        QThread *thread = worker->thread();
+        worker->stop();
+        // Posted to the worker's own thread, which runs it as it finishes: the
+        // worker is destroyed there, where its timer lives.
+        worker->deleteLater();
+        thread->quit();
+        threads.append(thread);
+    }
+    for (QThread *thread : qAsConst(threads))
+        thread->wait();
+}
+
+} // namespace WorkerThreads

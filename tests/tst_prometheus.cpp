@@ -1,0 +1,305 @@
+// SPDX-License-Identifier: MIT
+// zentiro --headless end to end: the program probes a list without a window,
+// the real Prometheus scrapes it, and its queries see what the probes saw.
+// Also the exit statuses, the end on SIGTERM and no endpoint unless asked.
+#include "support/echoresponder.h"
+#include "support/exposition.h"
+#include "support/netns.h"
+
+#include <QtTest>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
+
+using Exposition::sampleValue;
+
+namespace {
+const QString answering = QStringLiteral("127.1.2.10");
+const QString silent = QStringLiteral("127.1.2.11");
+constexpr int replyDelayMs = 20;
+constexpr int startWaitMs = 20000;
+constexpr int ioWaitMs = 5000;
+// The upper bound on stopping that the service promises.
+constexpr int stopBoundMs = 1000;
+// Long enough for the silent target to go down and for several scrapes.
+constexpr int queryWaitMs = 60000;
+constexpr int usageError = 2;
+
+QByteArray series(const char *family, const QString &target)
+{
+    return QByteArray(family) + "{target=\"" + target.toLatin1() + "\",name=\"\"}";
+}
+
+// A port nothing listens on at the moment.
+int freePort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return server.serverPort();
+}
+
+// The body of a GET, or a null array.
+QByteArray httpGet(int port, const QByteArray &pathAndQuery)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
+    if (!socket.waitForConnected(ioWaitMs))
+        return QByteArray();
+    socket.write("GET " + pathAndQuery + " HTTP/1.0\r\nHost: 127.0.0.1\r\n\r\n");
+    QByteArray reply;
+    while (socket.waitForReadyRead(ioWaitMs))
+        reply += socket.readAll();
+    reply += socket.readAll();
+    const int bodyAt = reply.indexOf("\r\n\r\n");
+    if (!reply.startsWith("HTTP/1.1 200") && !reply.startsWith("HTTP/1.0 200"))
+        return QByteArray();
+    return bodyAt < 0 ? QByteArray() : reply.mid(bodyAt + 4);
+}
+
+// Sockets listening in this namespace, from /proc/net/tcp and tcp6.
+int listeningSockets()
+{
+    int count = 0;
+    for (const QString &path : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // st 0A is LISTEN.
+            if (fields.size() > 3 && fields.at(3) == "0A")
+                ++count;
+        }
+    }
+    return count;
+}
+} // namespace
+
+class TestPrometheus : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void unreadableList();
+    void endpointOffListensNowhere();
+    void prometheusSeesTheProbes();
+
+private:
+    void startHeadless(QProcess &program, const QStringList &extra);
+    void stopHeadless(QProcess &program);
+    QByteArray scrapeWhen(int port, const std::function<bool(const QByteArray &)> &ready);
+    double query(int port, const QString &expression);
+    QString writeList();
+
+    std::unique_ptr<EchoResponder> responder;
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void TestPrometheus::initTestCase()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+    if (!TestNetwork::available())
+        return;
+    responder = std::make_unique<EchoResponder>();
+    EchoResponder::Behaviour delayed;
+    delayed.delayMs = replyDelayMs;
+    responder->setBehaviour(answering, delayed);
+    EchoResponder::Behaviour none;
+    none.reply = false;
+    responder->setBehaviour(silent, none);
+    QVERIFY2(responder->start(), qPrintable(responder->errorString()));
+}
+
+void TestPrometheus::cleanupTestCase()
+{
+    responder.reset();
+}
+
+QString TestPrometheus::writeList()
+{
+    const QString path = folder->filePath(QStringLiteral("targets.txt"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QString();
+    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + "\nnot-an-address\n");
+    return path;
+}
+
+void TestPrometheus::startHeadless(QProcess &program, const QStringList &extra)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // No display and no platform plugin: the service needs neither.
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(ZENTIRO_PROGRAM), QStringList{QStringLiteral("--headless")} + extra);
+    QVERIFY(program.waitForStarted());
+}
+
+void TestPrometheus::stopHeadless(QProcess &program)
+{
+    QVERIFY(program.state() == QProcess::Running);
+    program.terminate();
+    QVERIFY2(program.waitForFinished(stopBoundMs), "still running a second after SIGTERM");
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+QByteArray TestPrometheus::scrapeWhen(int port, const std::function<bool(const QByteArray &)> &ready)
+{
+    QByteArray text;
+    QDeadlineTimer deadline(startWaitMs);
+    while (!deadline.hasExpired()) {
+        text = httpGet(port, "/metrics");
+        if (ready(text))
+            return text;
+        QTest::qWait(100);
+    }
+    return text;
+}
+
+// The first sample of an instant query's vector, or NaN.
+double TestPrometheus::query(int port, const QString &expression)
+{
+    const QByteArray path = "/api/v1/query?query=" + QUrl::toPercentEncoding(expression);
+    const QJsonObject answer = QJsonDocument::fromJson(httpGet(port, path)).object();
+    const QJsonArray result = answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("result")).toArray();
+    if (result.isEmpty())
+        return qQNaN();
+    return result.first().toObject().value(QStringLiteral("value")).toArray().at(1).toString().toDouble();
+}
+
+void TestPrometheus::unreadableList()
+{
+    QProcess program;
+    startHeadless(program, {folder->filePath(QStringLiteral("missing.txt"))});
+    QVERIFY(program.waitForFinished());
+    QCOMPARE(program.exitCode(), usageError);
+    const QByteArray errors = program.readAllStandardError();
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.startsWith("zentiro: ") && errors.contains("missing.txt"), errors.constData());
+    QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestPrometheus::endpointOffListensNowhere()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    const int before = listeningSockets();
+    const int requests = responder->requestCount(answering);
+    QProcess program;
+    startHeadless(program, {writeList()});
+    // Probing has begun once the responder hears from it.
+    QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(answering) > requests + 1, startWaitMs);
+    QCOMPARE(listeningSockets(), before);
+    stopHeadless(program);
+    // The refused line, and nothing else.
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(errors.contains("not-an-address"), errors.constData());
+}
+
+void TestPrometheus::prometheusSeesTheProbes()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    if (QStandardPaths::findExecutable(QStringLiteral("prometheus")).isEmpty()
+        && qEnvironmentVariableIsEmpty("ZENTIRO_REQUIRE_TOOLS"))
+        QSKIP("prometheus is not installed");
+    const int metricsPort = freePort();
+    // Only this program's probes count below.
+    responder->clearRequests();
+    QProcess program;
+    const auto killProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    startHeadless(program, {QStringLiteral("--metrics-listen"), QStringLiteral("127.0.0.1:%1").arg(metricsPort),
+                            writeList()});
+
+    // promtool takes the program's own scrape.
+    const QByteArray scraped = scrapeWhen(metricsPort, [](const QByteArray &text) {
+        return sampleValue(text, series("zentiro_target_up", silent)) == "0";
+    });
+    QVERIFY2(sampleValue(scraped, series("zentiro_target_up", silent)) == "0", scraped.constData());
+    QProcess promtool;
+    promtool.start(QStringLiteral("promtool"), {QStringLiteral("check"), QStringLiteral("metrics")});
+    QVERIFY(promtool.waitForStarted());
+    promtool.write(scraped);
+    promtool.closeWriteChannel();
+    QVERIFY(promtool.waitForFinished());
+    QVERIFY2(promtool.exitCode() == 0, promtool.readAll().constData());
+
+    const int webPort = freePort();
+    const QString config = folder->filePath(QStringLiteral("prometheus.yml"));
+    {
+        QFile file(config);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("global:\n  scrape_interval: 1s\n  evaluation_interval: 1s\n"
+                                  "scrape_configs:\n  - job_name: zentiro\n    static_configs:\n"
+                                  "      - targets: ['127.0.0.1:%1']\n        labels:\n          site: lab\n")
+                       .arg(metricsPort)
+                       .toUtf8());
+    }
+    QProcess prometheus;
+    prometheus.setStandardOutputFile(QProcess::nullDevice());
+    prometheus.setStandardErrorFile(folder->filePath(QStringLiteral("prometheus.log")));
+    prometheus.start(QStringLiteral("prometheus"),
+                     {QStringLiteral("--config.file=") + config,
+                      QStringLiteral("--storage.tsdb.path=") + folder->filePath(QStringLiteral("tsdb")),
+                      QStringLiteral("--web.listen-address=127.0.0.1:%1").arg(webPort)});
+    QVERIFY(prometheus.waitForStarted());
+    const auto stopPrometheus = qScopeGuard([&prometheus] {
+        prometheus.terminate();
+        if (!prometheus.waitForFinished(ioWaitMs))
+            prometheus.kill();
+        prometheus.waitForFinished();
+    });
+
+    const QString median = QStringLiteral("histogram_quantile(0.5, rate(zentiro_rtt_seconds_bucket{target=\"%1\"}[10s]))")
+                               .arg(answering);
+    const QString mean = QStringLiteral("rate(zentiro_rtt_seconds_sum{target=\"%1\"}[10s]) "
+                                        "/ rate(zentiro_rtt_seconds_count{target=\"%1\"}[10s])")
+                             .arg(answering);
+    const QString silentProbes = QStringLiteral("increase(zentiro_probes_total{target=\"%1\"}[10s])").arg(silent);
+    QTRY_VERIFY_WITH_TIMEOUT(query(webPort, silentProbes) > 0 && !qIsNaN(query(webPort, median)), queryWaitMs);
+
+    // 20 ms lies in the bucket (12.8 ms, 25.6 ms]: the quantile, interpolated
+    // in it, can say no more than that; the mean says 20 ms.
+    const double medianSeconds = query(webPort, median);
+    QVERIFY2(medianSeconds > 0.0128 && medianSeconds <= 0.0256, qPrintable(QString::number(medianSeconds)));
+    const double meanSeconds = query(webPort, mean);
+    QVERIFY2(meanSeconds >= 0.020 && meanSeconds <= 0.025, qPrintable(QString::number(meanSeconds)));
+
+    QCOMPARE(query(webPort, QStringLiteral("zentiro_target_up{target=\"%1\",site=\"lab\"}").arg(silent)), 0.0);
+    QCOMPARE(query(webPort, QStringLiteral("zentiro_target_up{target=\"%1\",site=\"lab\"}").arg(answering)), 1.0);
+    QCOMPARE(query(webPort, QStringLiteral("zentiro_replies_total{target=\"%1\"}").arg(silent)), 0.0);
+
+    // The counters are the program's: each request the responder heard is a
+    // probe, give or take the one in flight and a scrape behind.
+    for (const QString &target : {answering, silent}) {
+        const double probes = query(webPort, QStringLiteral("zentiro_probes_total{target=\"%1\"}").arg(target));
+        const QByteArray direct = httpGet(metricsPort, "/metrics");
+        const int requests = responder->requestCount(target);
+        const double scrapedProbes = sampleValue(direct, series("zentiro_probes_total", target)).toDouble();
+        QVERIFY2(scrapedProbes <= requests && scrapedProbes >= requests - 1,
+                 qPrintable(QStringLiteral("%1: %2 probes, %3 requests").arg(target).arg(scrapedProbes).arg(requests)));
+        QVERIFY2(probes <= scrapedProbes && probes >= scrapedProbes - 3,
+                 qPrintable(QStringLiteral("%1: Prometheus %2, program %3").arg(target).arg(probes).arg(scrapedProbes)));
+    }
+    const QByteArray last = httpGet(metricsPort, "/metrics");
+    QCOMPARE(sampleValue(last, series("zentiro_replies_total", answering)),
+             sampleValue(last, series("zentiro_probes_total", answering)));
+
+    stopHeadless(program);
+}
+
+QTEST_GUILESS_MAIN(TestPrometheus)
+#include "tst_prometheus.moc"

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: MIT
+// The results' one way to the target states and the metrics: both kept in
+// step, the up series following the state, a forgotten target's series gone.
+#include <QtTest>
+
+#include "monitoring/targetfeed.h"
+#include "support/exposition.h"
+#include "support/resultsequence.h"
+
+using Exposition::sampleValue;
+
+namespace {
+const QString target = QStringLiteral("127.1.2.10");
+constexpr int lost = -1;
+
+QByteArray series(const char *family, const QByteArray &name = QByteArray())
+{
+    return QByteArray(family) + "{target=\"" + target.toLatin1() + "\",name=\"" + name + "\"}";
+}
+
+QByteArray exposition(const TargetFeed &feed)
+{
+    return feed.metrics().exposition();
+}
+} // namespace
+
+class TestTargetFeed : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void statesAndCountersTogether_data();
+    void statesAndCountersTogether();
+    void stopMakesTheStateUnknown();
+    void forgetDropsStateAndSeries();
+    void nameLabel();
+    void rulesReachTheMonitor();
+    void listensOnlyWhenAsked();
+};
+
+void TestTargetFeed::statesAndCountersTogether_data()
+{
+    QTest::addColumn<QList<int>>("latencies");
+    QTest::addColumn<State>("state");
+    QTest::addColumn<QByteArray>("up"); // null: no up series
+    QTest::addColumn<QByteArray>("probes");
+    QTest::addColumn<QByteArray>("replies");
+
+    QTest::newRow("nothing yet") << QList<int>{} << State::Unknown << QByteArray() << QByteArray()
+                                 << QByteArray();
+    QTest::newRow("one answer: up") << QList<int>{20} << State::Up << QByteArray("1") << QByteArray("1")
+                                    << QByteArray("1");
+    QTest::newRow("two losses: still unknown")
+        << QList<int>{lost, lost} << State::Unknown << QByteArray() << QByteArray("2") << QByteArray("0");
+    QTest::newRow("three losses: down")
+        << QList<int>{lost, lost, lost} << State::Down << QByteArray("0") << QByteArray("3") << QByteArray("0");
+    QTest::newRow("down, then back up")
+        << QList<int>{lost, lost, lost, 5} << State::Up << QByteArray("1") << QByteArray("4")
+        << QByteArray("1");
+}
+
+void TestTargetFeed::statesAndCountersTogether()
+{
+    QFETCH(QList<int>, latencies);
+    QFETCH(State, state);
+    QFETCH(QByteArray, up);
+    QFETCH(QByteArray, probes);
+    QFETCH(QByteArray, replies);
+
+    TargetFeed feed;
+    feed.probingStarted();
+    qint64 time = 1000;
+    for (int latency : latencies)
+        feed.result(target, latency, time += 1000);
+    QCOMPARE(feed.monitor().state(target), state);
+    const QByteArray text = exposition(feed);
+    QCOMPARE(sampleValue(text, series("zentiro_target_up")), up);
+    QCOMPARE(sampleValue(text, series("zentiro_probes_total")), probes);
+    QCOMPARE(sampleValue(text, series("zentiro_replies_total")), replies);
+}
+
+void TestTargetFeed::stopMakesTheStateUnknown()
+{
+    TargetFeed feed;
+    feed.probingStarted();
+    const QVector<StateEvent> events = feed.result(target, 3, 1000);
+    QCOMPARE(events.size(), 1);
+    QCOMPARE(events.first().to, State::Up);
+    feed.probingStopped();
+    QCOMPARE(feed.monitor().state(target), State::Unknown);
+    const QByteArray text = exposition(feed);
+    QCOMPARE(sampleValue(text, series("zentiro_target_up")), QByteArray());
+    // The counters carry on across a stop.
+    QCOMPARE(sampleValue(text, series("zentiro_probes_total")), QByteArray("1"));
+}
+
+void TestTargetFeed::forgetDropsStateAndSeries()
+{
+    TargetFeed feed;
+    feed.probingStarted();
+    feed.result(target, 3, 1000);
+    feed.forget(target);
+    QCOMPARE(feed.monitor().state(target), State::Unknown);
+    QVERIFY(!exposition(feed).contains(target.toLatin1()));
+}
+
+void TestTargetFeed::nameLabel()
+{
+    TargetFeed feed;
+    feed.probingStarted();
+    feed.setName(target, QStringLiteral("printer"));
+    feed.result(target, 3, 1000);
+    QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "printer")), QByteArray("1"));
+}
+
+void TestTargetFeed::rulesReachTheMonitor()
+{
+    TargetFeed feed;
+    StateRules rules;
+    rules.downAfter = 1;
+    feed.setRules(rules);
+    feed.probingStarted();
+    feed.result(target, lost, 1000);
+    QCOMPARE(feed.monitor().state(target), State::Down);
+    QCOMPARE(sampleValue(exposition(feed), series("zentiro_target_up")), QByteArray("0"));
+}
+
+void TestTargetFeed::listensOnlyWhenAsked()
+{
+    TargetFeed feed;
+    QCOMPARE(feed.listeningPort(), 0);
+    QString error;
+    QVERIFY2(feed.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY(feed.listeningPort() > 0);
+    feed.stopListening();
+    QCOMPARE(feed.listeningPort(), 0);
+    QVERIFY(!feed.listen(QStringLiteral("nowhere"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTargetFeed)
+#include "tst_targetfeed.moc"
