@@ -19,9 +19,11 @@
 class MetricsStore
 {
 public:
-    // Upper bounds of the round-trip histogram in seconds: 0.1 ms doubling up
-    // to 1.6384 s, then 2 s; +Inf is implied.
-    static constexpr std::size_t rttBucketCount = 16;
+    // Upper bounds of the round-trip histogram in seconds: 30 equal steps on a
+    // log scale from 0.1 ms to 2 s (each about 1.39 times the last), rounded
+    // to three digits. Fine enough that a quantile interpolated in its bucket
+    // stays within a few milliseconds at LAN round trips.
+    static constexpr std::size_t rttBucketCount = 31;
     static const std::array<double, rttBucketCount> &rttBucketBounds();
     // The bounds as written in the le label, e.g. "0.0001".
     static const std::array<const char *, rttBucketCount> &rttBucketLabels();

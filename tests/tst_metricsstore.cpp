@@ -96,17 +96,19 @@ void TestMetricsStore::histogramBuckets_data()
     };
     QTest::newRow("0 ms in the lowest bucket") << milliseconds << QByteArray("0.0001") << QByteArray("1")
                                                << QByteArray("0.054");
-    QTest::newRow("1 ms below 1.6 ms") << milliseconds << QByteArray("0.0016") << QByteArray("2")
+    QTest::newRow("1 ms not below 0.725 ms") << milliseconds << QByteArray("0.000725") << QByteArray("1")
+                                             << QByteArray("0.054");
+    QTest::newRow("1 ms below 1.01 ms") << milliseconds << QByteArray("0.00101") << QByteArray("2")
+                                        << QByteArray("0.054");
+    QTest::newRow("3 ms below 3.78 ms") << milliseconds << QByteArray("0.00378") << QByteArray("3")
+                                        << QByteArray("0.054");
+    QTest::newRow("50 ms below 53 ms") << milliseconds << QByteArray("0.053") << QByteArray("4")
                                        << QByteArray("0.054");
-    QTest::newRow("3 ms below 3.2 ms") << milliseconds << QByteArray("0.0032") << QByteArray("3")
-                                       << QByteArray("0.054");
-    QTest::newRow("50 ms below 51.2 ms") << milliseconds << QByteArray("0.0512") << QByteArray("4")
-                                         << QByteArray("0.054");
-    const Steps onBound = [](MetricsStore &store) { store.recordResultSeconds(target, 0.0256); };
-    QTest::newRow("on a bound: in that bucket") << onBound << QByteArray("0.0256") << QByteArray("1")
-                                                << QByteArray("0.0256");
-    QTest::newRow("on a bound: not the one below") << onBound << QByteArray("0.0128") << QByteArray("0")
-                                                   << QByteArray("0.0256");
+    const Steps onBound = [](MetricsStore &store) { store.recordResultSeconds(target, 0.0274); };
+    QTest::newRow("on a bound: in that bucket") << onBound << QByteArray("0.0274") << QByteArray("1")
+                                                << QByteArray("0.0274");
+    QTest::newRow("on a bound: not the one below") << onBound << QByteArray("0.0197") << QByteArray("0")
+                                                   << QByteArray("0.0274");
     const Steps slow = [](MetricsStore &store) { store.recordResult(target, 2500); };
     QTest::newRow("above 2 s: not in le=2") << slow << QByteArray("2") << QByteArray("0") << QByteArray("2.5");
     QTest::newRow("above 2 s: in +Inf") << slow << QByteArray("+Inf") << QByteArray("1") << QByteArray("2.5");

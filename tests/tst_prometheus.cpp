@@ -271,10 +271,10 @@ void TestPrometheus::prometheusSeesTheProbes()
     const QString silentProbes = QStringLiteral("increase(zentiro_probes_total{target=\"%1\"}[10s])").arg(silent);
     QTRY_VERIFY_WITH_TIMEOUT(query(webPort, silentProbes) > 0 && !qIsNaN(query(webPort, median)), queryWaitMs);
 
-    // 20 ms lies in the bucket (12.8 ms, 25.6 ms]: the quantile, interpolated
-    // in it, can say no more than that; the mean says 20 ms.
+    // Replies after 20 ms lie in the bucket (19.7 ms, 27.4 ms]: the median,
+    // interpolated in it, reads 23.6 ms; the mean says 20 ms.
     const double medianSeconds = query(webPort, median);
-    QVERIFY2(medianSeconds > 0.0128 && medianSeconds <= 0.0256, qPrintable(QString::number(medianSeconds)));
+    QVERIFY2(medianSeconds >= 0.020 && medianSeconds <= 0.025, qPrintable(QString::number(medianSeconds)));
     const double meanSeconds = query(webPort, mean);
     QVERIFY2(meanSeconds >= 0.020 && meanSeconds <= 0.025, qPrintable(QString::number(meanSeconds)));
 
