@@ -6,6 +6,7 @@
 #include "alerts/preferencesdialog.h"
 #include "alerts/trayicon.h"
 #include "lists/targetnames.h"
+#include "metrics/metricsserver.h"
 #include "monitorlog/monitorlog.h"
 #include "targets/targettable.h"
 
@@ -55,6 +56,7 @@ AlertControl::AlertControl(QTableWidget *table, QPushButton *startButton, QWidge
     connect(model, &QAbstractItemModel::modelReset, this, &AlertControl::onTableChanged);
     window->installEventFilter(this);
     applyLog();
+    applyMetrics();
 }
 
 AlertControl::~AlertControl()
@@ -187,6 +189,23 @@ void AlertControl::nameTargets()
         feed.setName(address, names.name(address));
 }
 
+void AlertControl::applyMetrics()
+{
+    feed.stopListening();
+    if (!current.metricsEnabled)
+        return;
+    const QString address = current.metricsListen.isEmpty() ? QString::fromLatin1(MetricsServer::defaultListen)
+                                                            : current.metricsListen;
+    QString error;
+    if (!feed.listen(address, &error)) {
+        const QString summary = QStringLiteral("指标端点无法开启");
+        eventLog.addNote(clock(), summary + QStringLiteral("：") + error);
+        emit eventsChanged();
+        emit notified(summary, error);
+        send(summary, error, false, false);
+    }
+}
+
 bool AlertControl::setMetricsListen(const QString &addressPort, QString *error)
 {
     return feed.listen(addressPort, error);
@@ -286,11 +305,15 @@ void AlertControl::applySettings(const AlertSettings &settings)
         return;
     settings.save(preferences);
     const bool logChanged = settings.logEnabled != current.logEnabled || settings.logFolder != current.logFolder;
+    const bool metricsChanged =
+            settings.metricsEnabled != current.metricsEnabled || settings.metricsListen != current.metricsListen;
     current = settings;
     feed.setRules(current.rules);
     gatherer.setDegradedAlerts(current.degradedAlerts);
     if (logChanged)
         applyLog();
+    if (metricsChanged)
+        applyMetrics();
     emit settingsChanged();
 }
 

@@ -106,6 +106,7 @@ private:
     void showStates();
     void openPreferences();
     void applyLog();
+    void applyMetrics();
     void noteLogFailure(const QString &message);
     QString label(const QString &address) const;
     bool alertsPaused() const;

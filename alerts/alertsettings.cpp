@@ -18,6 +18,8 @@ const QString logEnabledKey = QStringLiteral("log/enabled");
 const QString logFolderKey = QStringLiteral("log/folder");
 const QString logResultsKey = QStringLiteral("log/results");
 const QString minimiseKey = QStringLiteral("window/minimiseToTray");
+const QString metricsEnabledKey = QStringLiteral("metrics/enabled");
+const QString metricsListenKey = QStringLiteral("metrics/listen");
 
 int clamp(int value, AlertSettings::Range range)
 {
@@ -50,6 +52,8 @@ AlertSettings AlertSettings::load(Preferences &preferences)
     settings.logFolder = preferences.value(logFolderKey, settings.logFolder).toString();
     settings.logResults = preferences.value(logResultsKey, settings.logResults).toBool();
     settings.minimiseToTray = preferences.value(minimiseKey, settings.minimiseToTray).toBool();
+    settings.metricsEnabled = preferences.value(metricsEnabledKey, settings.metricsEnabled).toBool();
+    settings.metricsListen = preferences.value(metricsListenKey, settings.metricsListen).toString();
     return settings;
 }
 
@@ -72,6 +76,8 @@ void AlertSettings::save(Preferences &preferences) const
     store(logFolderKey, logFolder, before.logFolder);
     store(logResultsKey, logResults, before.logResults);
     store(minimiseKey, minimiseToTray, before.minimiseToTray);
+    store(metricsEnabledKey, metricsEnabled, before.metricsEnabled);
+    store(metricsListenKey, metricsListen, before.metricsListen);
 }
 
 AlertSettings AlertSettings::checked() const
@@ -94,5 +100,6 @@ bool AlertSettings::operator==(const AlertSettings &other) const
             && rules.slowAfter == other.rules.slowAfter && notify == other.notify
             && degradedAlerts == other.degradedAlerts && sound == other.sound
             && logEnabled == other.logEnabled && logFolder == other.logFolder
-            && logResults == other.logResults && minimiseToTray == other.minimiseToTray;
+            && logResults == other.logResults && minimiseToTray == other.minimiseToTray
+            && metricsEnabled == other.metricsEnabled && metricsListen == other.metricsListen;
 }

@@ -33,6 +33,9 @@ struct AlertSettings
     // Every result, not only the changes of state.
     bool logResults = false;
     bool minimiseToTray = false;
+    // The Prometheus endpoint; an empty address is the loopback default.
+    bool metricsEnabled = false;
+    QString metricsListen;
 
     static AlertSettings load(Preferences &preferences);
     // Stores what differs from the stored or default values only.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "alerts/preferencesdialog.h"
 
+#include "metrics/metricsserver.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -45,6 +47,7 @@ PreferencesDialog::PreferencesDialog(const AlertSettings &settings, QWidget *par
     addLogRows(form, settings);
     minimiseToTray = addCheck(form, QStringLiteral("最小化到托盘"), QStringLiteral("minimiseToTrayCheck"),
                               settings.minimiseToTray);
+    addMetricsRows(form, settings);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     okButton = buttons->button(QDialogButtonBox::Ok);
@@ -104,6 +107,22 @@ void PreferencesDialog::addLogRows(QFormLayout *form, const AlertSettings &setti
     connect(logFolder, &QLineEdit::textChanged, this, &PreferencesDialog::updateAcceptable);
 }
 
+void PreferencesDialog::addMetricsRows(QFormLayout *form, const AlertSettings &settings)
+{
+    metricsEnabled = addCheck(form, QStringLiteral("开启 Prometheus 指标端点（/metrics）"),
+                              QStringLiteral("metricsEnabledCheck"), settings.metricsEnabled);
+    metricsListen = new QLineEdit(settings.metricsListen);
+    metricsListen->setObjectName(QStringLiteral("metricsListenEdit"));
+    metricsListen->setPlaceholderText(QString::fromLatin1(MetricsServer::defaultListen));
+    form->addRow(QStringLiteral("监听地址:端口"), metricsListen);
+    metricsNote = new QLabel;
+    metricsNote->setObjectName(QStringLiteral("metricsNote"));
+    metricsNote->setWordWrap(true);
+    form->addRow(metricsNote);
+    connect(metricsEnabled, &QCheckBox::toggled, this, &PreferencesDialog::updateAcceptable);
+    connect(metricsListen, &QLineEdit::textChanged, this, &PreferencesDialog::updateAcceptable);
+}
+
 void PreferencesDialog::chooseLogFolder()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("日志文件夹"), logFolder->text());
@@ -115,8 +134,26 @@ void PreferencesDialog::updateAcceptable()
 {
     const bool folderNeeded = logEnabled->isChecked() && logFolder->text().trimmed().isEmpty();
     logFolder->setPlaceholderText(folderNeeded ? QStringLiteral("请选择一个文件夹") : QString());
+    const bool listenValid = metricsListenValid();
     if (okButton)
-        okButton->setEnabled(!folderNeeded);
+        okButton->setEnabled(!folderNeeded && listenValid);
+}
+
+bool PreferencesDialog::metricsListenValid()
+{
+    const QString text = metricsListen->text().trimmed();
+    QString host;
+    int port = 0;
+    QString error;
+    if (!text.isEmpty() && !MetricsServer::parseListenAddress(text, &host, &port, &error)) {
+        metricsNote->setText(QStringLiteral("地址无效：%1").arg(error));
+        return !metricsEnabled->isChecked();
+    }
+    const bool loopback = text.isEmpty() || host.startsWith(QLatin1String("127."));
+    metricsNote->setText(loopback ? QStringLiteral("只有本机上的程序能读取。")
+                                  : QStringLiteral("能连到 %1 的任何人都能读取所有目标的地址、名称、延迟和状态，且不需要密码。")
+                                            .arg(host));
+    return true;
 }
 
 AlertSettings PreferencesDialog::settings() const
@@ -134,5 +171,7 @@ AlertSettings PreferencesDialog::settings() const
     chosen.logFolder = logFolder->text().trimmed();
     chosen.logResults = logLevel->currentIndex() == 1;
     chosen.minimiseToTray = minimiseToTray->isChecked();
+    chosen.metricsEnabled = metricsEnabled->isChecked();
+    chosen.metricsListen = metricsListen->text().trimmed();
     return chosen.checked();
 }

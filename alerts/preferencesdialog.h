@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QFormLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -29,9 +30,12 @@ private:
                         AlertSettings::Range range, int value, const QString &suffix);
     QCheckBox *addCheck(QFormLayout *form, const QString &label, const QString &objectName, bool checked);
     void addLogRows(QFormLayout *form, const AlertSettings &settings);
+    void addMetricsRows(QFormLayout *form, const AlertSettings &settings);
     void chooseLogFolder();
     // A log needs a folder: OK waits for one.
     void updateAcceptable();
+    // Shows what the address exposes; false when it can't be listened on.
+    bool metricsListenValid();
 
     QSpinBox *downAfter;
     QSpinBox *upAfter;
@@ -45,6 +49,9 @@ private:
     QLineEdit *logFolder;
     QComboBox *logLevel;
     QCheckBox *minimiseToTray;
+    QCheckBox *metricsEnabled;
+    QLineEdit *metricsListen;
+    QLabel *metricsNote;
     QPushButton *okButton = nullptr;
 };
 

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -56,6 +57,7 @@ private slots:
     void trayStartActionIsTheButton();
     void preferencesAreCheckedAndStoredOnlyWhenChanged();
     void eventLogFiltersAndExports();
+    void endpointFromPreferences();
 
 private:
     AlertControl &alerts() { return *window->alertControl(); }
@@ -359,6 +361,35 @@ void TestAlertControl::eventLogFiltersAndExports()
     QVERIFY2(lines.at(2).contains(",127.1.2.61,\"打印机,二楼\","), lines.at(2).constData());
     // A folder that isn't there: a message, not a crash.
     QVERIFY(!events->exportTo(folder.filePath(QStringLiteral("gone/events.csv"))));
+}
+
+void TestAlertControl::endpointFromPreferences()
+{
+    // Off unless asked for.
+    QCOMPARE(alerts().metricsPort(), 0);
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    PreferencesDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = window->findChild<PreferencesDialog *>(QStringLiteral("preferencesDialog"))));
+    auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("metricsEnabledCheck"));
+    auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("metricsListenEdit"));
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("metricsNote"));
+    auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    enabled->setChecked(true);
+    QCOMPARE(note->text(), QStringLiteral("只有本机上的程序能读取。"));
+    address->setText(QStringLiteral("127.0.0.300:9469"));
+    QVERIFY(!ok->isEnabled());
+    // Another address says what it exposes.
+    address->setText(QStringLiteral("192.0.2.5:9469"));
+    QVERIFY(ok->isEnabled());
+    QVERIFY2(note->text().contains(QStringLiteral("192.0.2.5")), qPrintable(note->text()));
+    address->setText(QStringLiteral("127.0.0.1:0"));
+    dialog->accept();
+    QVERIFY(alerts().metricsPort() > 0);
+
+    AlertSettings off = alerts().settings();
+    off.metricsEnabled = false;
+    alerts().applySettings(off);
+    QCOMPARE(alerts().metricsPort(), 0);
 }
 
 QTEST_MAIN(TestAlertControl)

@@ -26,16 +26,35 @@ NATIVE=build
 WINDOWS=build-win
 RESPONDER="$root/$NATIVE/tests/zentiro_echoresponder"
 
+# cpp-httplib's single header for the metrics endpoint: Debian ships the
+# library built for Linux only, its source package the header that builds
+# anywhere. Kept in the cache beside Qt.
+httplib_header() {
+    httplib="${ZENTIRO_CACHE:-/var/cache/zentiro}/cpp-httplib"
+    [ -f "$httplib/httplib.h" ] && return 0
+    # Qt for Windows's fetch enables Debian's source lists.
+    sh tools/build-qt-windows.sh fetch >/dev/null
+    work=$(mktemp -d)
+    (cd "$work" && apt-get source -qq cpp-httplib >/dev/null 2>&1)
+    source=$(find "$work" -maxdepth 1 -type d -name 'cpp-httplib-*' | head -n 1)
+    [ -n "$source" ] && [ -f "$source/httplib.h" ] \
+        || { echo "windows.sh: no httplib.h in Debian's cpp-httplib source" >&2; rm -rf "$work"; return 1; }
+    mkdir -p "$httplib"
+    cp "$source/httplib.h" "$httplib/httplib.h"
+    rm -rf "$work"
+}
+
 cross_build() {
     # setup.sh installs what the native build needs; the cross tools come on top.
     sh tools/setup.sh packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    httplib_header
     prefix=$(sh tools/build-qt-windows.sh | tail -n 1)
     # The tests' echo responder is a Linux program from the native build.
     cmake -S . -B "$NATIVE" -DBUILD_TESTING=ON >/dev/null
     cmake --build "$NATIVE" --target zentiro_echoresponder -j "$JOBS"
     cmake -S . -B "$WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
-        -DZENTIRO_NATIVE_RESPONDER="$RESPONDER" >/dev/null
+        -DZENTIRO_NATIVE_RESPONDER="$RESPONDER" -DZENTIRO_HTTPLIB_INCLUDE_DIR="$httplib" >/dev/null
     cmake --build "$WINDOWS" -j "$JOBS"
 }
 
@@ -49,6 +68,7 @@ prepare)
     # What needs apt, so that it can run before Qt for Windows is ready.
     wine_packages
     sh tools/setup.sh packages zip unzip
+    httplib_header
     ;;
 build)
     cross_build
