@@ -133,8 +133,7 @@ void AlertControl::record(const QString &address, int latency)
     const qint64 now = clock();
     if (current.logResults)
         logResult(address, latency, now);
-    feed.setName(address, names.name(address));
-    const QVector<StateEvent> changes = feed.result(address, latency, now);
+    const QVector<StateEvent> changes = feed.result(address, names.name(address), latency, now);
     if (changes.isEmpty())
         return;
     for (const StateEvent &event : changes) {

@@ -117,7 +117,7 @@ void allDownAndBack(MainWindow &window, const QStringList &list)
 
 void eventLogMemory(const QStringList &list)
 {
-    const size_t before = mallinfo2().uordblks;
+    const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
     auto log = std::make_unique<EventLog>();
     for (int index = 0; index < EventLog::defaultCapacity; ++index) {
         StateEvent event;
@@ -127,7 +127,7 @@ void eventLogMemory(const QStringList &list)
         event.to = State::Down;
         log->add(event);
     }
-    const size_t after = mallinfo2().uordblks;
+    const size_t after = mallinfo2().uordblks + mallinfo2().hblkhd;
     std::printf("event log of %d events: %.1f MB (%zu bytes per StateEvent)\n", log->size(),
                 double(after - before) / (1024.0 * 1024.0), sizeof(StateEvent));
 }

@@ -52,6 +52,13 @@ QVector<StateEvent> TargetFeed::result(const QString &address, int latency, qint
     return changes;
 }
 
+QVector<StateEvent> TargetFeed::result(const QString &address, const QString &name, int latency, qint64 timeMs)
+{
+    const QVector<StateEvent> changes = states.result(address, latency, timeMs);
+    store.recordResult(address, name, latency, upFor(states.state(address)));
+    return changes;
+}
+
 void TargetFeed::forget(const QString &address)
 {
     states.forget(address);

@@ -29,6 +29,8 @@ public:
     void probingStopped();
     // latency in ms, negative for a lost reply; the changes of state it made.
     QVector<StateEvent> result(const QString &address, int latency, qint64 timeMs);
+    // The same, with the target's name label for its series.
+    QVector<StateEvent> result(const QString &address, const QString &name, int latency, qint64 timeMs);
     // The target left the list: its state and every series of it go.
     void forget(const QString &address);
     void setName(const QString &address, const QString &name);
