@@ -7,6 +7,7 @@
 // injected, as the workers' queued signals deliver them.
 #include "alerts/alertcontrol.h"
 #include "alerts/eventlog.h"
+#include "metrics/metricsstore.h"
 #include "app/mainwindow.h"
 #include "benchsupport.h"
 #include "lists/targetlists.h"
@@ -115,6 +116,21 @@ void allDownAndBack(MainWindow &window, const QStringList &list)
                 qPrintable(notified.value(1).value(0).toString().left(24)), longest);
 }
 
+// A scrape's text at 255 targets with a full histogram each.
+void scrape(MainWindow &window)
+{
+    std::vector<double> times;
+    QByteArray body;
+    for (int run = 0; run < 21; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        body = window.alertControl()->metrics().exposition();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("a scrape's text at 255 targets: %.2f ms (median of 21), %d bytes\n", median(times),
+                int(body.size()));
+}
+
 void eventLogMemory(const QStringList &list)
 {
     const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
@@ -150,6 +166,7 @@ int main(int argc, char *argv[])
     logging.logFolder = folder.path();
     window->alertControl()->applySettings(logging);
     perResult(*window, list, rounds, "states and a log line of every result");
+    scrape(*window);
     window.reset();
 
     window = probingWindow(list);
