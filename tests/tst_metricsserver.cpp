@@ -421,8 +421,9 @@ void TestMetricsServer::crowdOfConnections()
                             .arg(ProcessResources::residentKilobytes())));
 
     crowd.clear();
-    // Every connection the server took is closed again.
-    QTRY_COMPARE_WITH_TIMEOUT(ProcessResources::openFileCount(), filesBefore, settleTimeoutMs);
+    // Every connection the server took is closed again (the toolkit may have
+    // closed one of its own meanwhile).
+    QTRY_VERIFY_WITH_TIMEOUT(ProcessResources::openFileCount() <= filesBefore, settleTimeoutMs);
     QCOMPARE(exchange(server.port(), goodRequest).status, 200);
 }
 

@@ -609,8 +609,10 @@ void TestProbeControl::closingWhileProbingEndsEverything()
     // Every worker is waiting for a silent target; they end together.
     // Generous: waiting for the silent workers one after the other would take a minute.
     QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
-    // A thread that has finished may take a moment to leave the process.
-    QTRY_COMPARE(threadCount(), baseThreads);
+    // A thread that has finished may take a moment to leave the process; one
+    // of the toolkit's idle pool threads may have left meanwhile too.
+    QTRY_VERIFY2(threadCount() <= baseThreads,
+                 qPrintable(QStringLiteral("%1 threads, %2 before").arg(threadCount()).arg(baseThreads)));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(openFileCount(), baseFds);
 }

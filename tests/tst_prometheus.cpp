@@ -276,7 +276,8 @@ void TestPrometheus::prometheusSeesTheProbes()
     const double medianSeconds = query(webPort, median);
     QVERIFY2(medianSeconds >= 0.020 && medianSeconds <= 0.025, qPrintable(QString::number(medianSeconds)));
     const double meanSeconds = query(webPort, mean);
-    QVERIFY2(meanSeconds >= 0.020 && meanSeconds <= 0.025, qPrintable(QString::number(meanSeconds)));
+    // Whole milliseconds: exactly 20 ms each, give or take the sum's rounding.
+    QVERIFY2(meanSeconds >= 0.020 - 1e-9 && meanSeconds <= 0.025, qPrintable(QString::number(meanSeconds)));
 
     QCOMPARE(query(webPort, QStringLiteral("zentiro_target_up{target=\"%1\",site=\"lab\"}").arg(silent)), 0.0);
     QCOMPARE(query(webPort, QStringLiteral("zentiro_target_up{target=\"%1\",site=\"lab\"}").arg(answering)), 1.0);
