@@ -21,66 +21,18 @@
 #include "metrics/metricsserver.h"
 #include "metrics/metricsstore.h"
 #include "support/exposition.h"
+#include "support/httpexchange.h"
 #include "support/netns.h"
 #include "support/processresources.h"
 
 namespace {
 
 // Generous upper bounds, never expectations of speed.
-constexpr int exchangeTimeoutMs = 30000;
 constexpr int settleTimeoutMs = 60000;
 constexpr int crowdSize = 500;
 constexpr long rssMarginKilobytes = 64 * 1024;
 const QByteArray goodRequest = "GET /metrics HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
 const QByteArray textFormat = "text/plain; version=0.0.4; charset=utf-8";
-
-struct Reply
-{
-    int status = 0; // 0: no status line came back
-    QByteArray head;
-    QByteArray body;
-    bool closed = false; // the server ended the connection
-
-    QByteArray header(const QByteArray &name) const
-    {
-        for (const QByteArray &line : head.split('\n')) {
-            const int colon = line.indexOf(':');
-            if (colon > 0 && line.left(colon).trimmed().toLower() == name.toLower())
-                return line.mid(colon + 1).trimmed();
-        }
-        return QByteArray();
-    }
-};
-
-Reply readReply(QTcpSocket &socket)
-{
-    QByteArray raw;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(exchangeTimeoutMs))
-        raw += socket.readAll();
-    raw += socket.readAll();
-    Reply reply;
-    reply.closed = socket.state() != QAbstractSocket::ConnectedState;
-    const int end = raw.indexOf("\r\n\r\n");
-    reply.head = end < 0 ? raw : raw.left(end);
-    reply.body = end < 0 ? QByteArray() : raw.mid(end + 4);
-    if (raw.startsWith("HTTP/1.1 "))
-        reply.status = raw.mid(9, 3).toInt();
-    return reply;
-}
-
-// Sends the request whole (or as much as the server takes) and reads the
-// answer until the server closes the connection.
-Reply exchange(int port, const QByteArray &request)
-{
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, quint16(port));
-    if (!socket.waitForConnected(exchangeTimeoutMs))
-        return Reply();
-    socket.write(request);
-    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(exchangeTimeoutMs)) {
-    }
-    return readReply(socket);
-}
 
 // Ports with a listening TCP socket in this namespace, from the kernel's table.
 QSet<int> listeningPorts()
