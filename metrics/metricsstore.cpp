@@ -97,35 +97,30 @@ void MetricsStore::recordResult(const QString &target, int latencyMs)
 void MetricsStore::recordResult(const QString &target, const QString &name, int latencyMs, int up)
 {
     const double seconds = latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond;
-    const auto &bounds = rttBucketBounds();
-    const auto bucket = seconds < 0 ? bounds.end() : std::lower_bound(bounds.begin(), bounds.end(), seconds);
     QMutexLocker locker(&mutex);
     Series &entry = series[target];
     if (entry.name != name)
         entry.name = name;
     entry.up = (up == 0 || up == 1) ? up : -1;
-    ++entry.probes;
-    if (seconds < 0)
-        return;
-    ++entry.replies;
-    entry.rttSum += seconds;
-    if (bucket != bounds.end())
-        ++entry.buckets[static_cast<std::size_t>(bucket - bounds.begin())];
+    count(entry, seconds);
 }
 
 void MetricsStore::recordResultSeconds(const QString &target, double seconds)
 {
-    const auto &bounds = rttBucketBounds();
-    // The first bound not below the value: le means "less or equal".
-    const auto bucket = seconds < 0 ? bounds.end()
-                                    : std::lower_bound(bounds.begin(), bounds.end(), seconds);
     QMutexLocker locker(&mutex);
-    Series &entry = series[target];
+    count(series[target], seconds);
+}
+
+void MetricsStore::count(Series &entry, double seconds)
+{
     ++entry.probes;
     if (seconds < 0)
         return;
     ++entry.replies;
     entry.rttSum += seconds;
+    const auto &bounds = rttBucketBounds();
+    // The first bound not below the value: le means "less or equal".
+    const auto bucket = std::lower_bound(bounds.begin(), bounds.end(), seconds);
     if (bucket != bounds.end())
         ++entry.buckets[static_cast<std::size_t>(bucket - bounds.begin())];
 }

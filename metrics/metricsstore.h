@@ -62,9 +62,12 @@ private:
         // Observations per bucket, not cumulative; above the last bound they
         // are only in replies.
         std::array<std::uint64_t, rttBucketCount> buckets{};
+
         double rttSum = 0.0;
         int up = -1;
     };
+    // A probe's outcome in its series; seconds negative for a lost reply.
+    static void count(Series &entry, double seconds);
 
     struct Entry
     {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "support/resultsequence.h"
 
+#include "alerts/eventlog.h"
+
 #include <QStringList>
 
 namespace ResultSequence {
@@ -22,17 +24,7 @@ QVector<int> parse(const QString &text)
 
 QString word(State state)
 {
-    switch (state) {
-    case State::Up:
-        return QStringLiteral("up");
-    case State::Degraded:
-        return QStringLiteral("degraded");
-    case State::Down:
-        return QStringLiteral("down");
-    case State::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown");
+    return EventLog::csvState(state);
 }
 
 } // namespace ResultSequence
