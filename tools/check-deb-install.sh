@@ -232,7 +232,10 @@ snapshot >"$work/after"
 left=0
 while read -r file; do
     [ "$file" = /. ] && continue
-    if [ -e "$root$file" ] && ! grep -q " $file\$" "$work/before"; then
+    # Debian 12's /lib is a link to /usr/lib: the snapshot holds the real path.
+    real=$(realpath -m "$root$file")
+    real=${real#"$(realpath "$root")"}
+    if [ -e "$root$file" ] && ! grep -q " $file\$" "$work/before" && ! grep -q " $real\$" "$work/before"; then
         echo "left behind: $file"
         left=1
     fi
