@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Takes the README's pictures of the event log, the preferences and the tray
 # icons from injected results (nothing is probed). Writes docs/event-log.png,
-# docs/preferences.png and docs/tray-icons.png.
+# docs/preferences.png and docs/tray-icons.png, then docs/notification.png
+# through tools/notification-screenshot.sh.
 set -eu
 cd "$(dirname "$0")/.."
 # shellcheck source=tools/common.sh
@@ -10,5 +11,9 @@ cd "$(dirname "$0")/.."
 
 build_bench_targets zentiro_alert_screenshots
 mkdir -p docs
-env QT_QPA_PLATFORM=offscreen "$BENCH_BUILD/bench/zentiro_alert_screenshots" docs
+# Preferences of its own: the user's would show in the pictures.
+config=$(mktemp -d)
+trap 'rm -rf "$config"' EXIT
+env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$config" "$BENCH_BUILD/bench/zentiro_alert_screenshots" docs
 echo "wrote docs/event-log.png, docs/preferences.png and docs/tray-icons.png"
+sh tools/notification-screenshot.sh
