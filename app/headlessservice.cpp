@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QSet>
 #include <QTextStream>
 
 namespace {
@@ -60,12 +59,11 @@ bool HeadlessService::load(const QString &path, QTextStream &errors)
     const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
     if (!report.isEmpty())
         errors << "zentiro: " << path << ": " << report << '\n';
-    // A target listed twice is probed once.
-    QSet<QString> seen;
+    // A target listed twice is probed once, under its first name.
     for (const ListEntry &entry : qAsConst(parsed.entries)) {
-        if (seen.contains(entry.address))
+        if (names.contains(entry.address))
             continue;
-        seen.insert(entry.address);
+        names.insert(entry.address, entry.name);
         targets.append(entry);
         feed.setName(entry.address, entry.name);
     }
@@ -110,5 +108,5 @@ void HeadlessService::stop()
 
 void HeadlessService::onResult(const QString &address, int latency)
 {
-    feed.result(address, latency, QDateTime::currentMSecsSinceEpoch());
+    feed.result(address, names.value(address), latency, QDateTime::currentMSecsSinceEpoch());
 }

@@ -5,6 +5,7 @@
 #include "lists/listentry.h"
 #include "monitoring/targetfeed.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -46,6 +47,8 @@ private:
 
     TargetFeed feed;
     QList<ListEntry> targets;
+    // Each target's name label, looked up by the address a result carries.
+    QHash<QString, QString> names;
     QList<PingWorker *> workers;
 };
 

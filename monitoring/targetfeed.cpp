@@ -44,18 +44,11 @@ void TargetFeed::probingStopped()
     states.stopProbing();
 }
 
-QVector<StateEvent> TargetFeed::result(const QString &address, int latency, qint64 timeMs)
-{
-    const QVector<StateEvent> changes = states.result(address, latency, timeMs);
-    store.recordResult(address, latency);
-    showUp(address);
-    return changes;
-}
-
 QVector<StateEvent> TargetFeed::result(const QString &address, const QString &name, int latency, qint64 timeMs)
 {
-    const QVector<StateEvent> changes = states.result(address, latency, timeMs);
-    store.recordResult(address, name, latency, upFor(states.state(address)));
+    State now = State::Unknown;
+    const QVector<StateEvent> changes = states.result(address, latency, timeMs, &now);
+    store.recordResult(address, name, latency, upFor(now));
     return changes;
 }
 
@@ -93,11 +86,6 @@ void TargetFeed::stopListening()
 int TargetFeed::listeningPort() const
 {
     return server ? server->port() : 0;
-}
-
-void TargetFeed::showUp(const QString &address)
-{
-    store.setUp(address, upFor(states.state(address)));
 }
 
 void TargetFeed::dropUpStates()

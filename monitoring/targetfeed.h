@@ -27,9 +27,8 @@ public:
     // Both begin every state again from Unknown; the counters carry on.
     void probingStarted();
     void probingStopped();
-    // latency in ms, negative for a lost reply; the changes of state it made.
-    QVector<StateEvent> result(const QString &address, int latency, qint64 timeMs);
-    // The same, with the target's name label for its series.
+    // latency in ms, negative for a lost reply, and the target's name label
+    // for its series; the changes of state it made.
     QVector<StateEvent> result(const QString &address, const QString &name, int latency, qint64 timeMs);
     // The target left the list: its state and every series of it go.
     void forget(const QString &address);
@@ -46,7 +45,6 @@ public:
     const MetricsStore &metrics() const { return store; }
 
 private:
-    void showUp(const QString &address);
     void dropUpStates();
 
     TargetMonitor states;

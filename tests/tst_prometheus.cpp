@@ -21,6 +21,8 @@ using Exposition::sampleValue;
 namespace {
 const QString answering = QStringLiteral("127.1.2.10");
 const QString silent = QStringLiteral("127.1.2.11");
+// The silent target's name in the list: its series carry it as a label.
+const QString silentName = QStringLiteral("打印机 2F");
 constexpr int replyDelayMs = 20;
 constexpr int startWaitMs = 20000;
 constexpr int ioWaitMs = 5000;
@@ -32,7 +34,8 @@ constexpr int usageError = 2;
 
 QByteArray series(const char *family, const QString &target)
 {
-    return QByteArray(family) + "{target=\"" + target.toLatin1() + "\",name=\"\"}";
+    const QString name = target == silent ? silentName : QString();
+    return QByteArray(family) + "{target=\"" + target.toLatin1() + "\",name=\"" + name.toUtf8() + "\"}";
 }
 
 // A port nothing listens on at the moment.
@@ -130,7 +133,7 @@ QString TestPrometheus::writeList()
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + "\nnot-an-address\n");
+    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + ' ' + silentName.toUtf8() + "\nnot-an-address\n");
     return path;
 }
 

@@ -71,7 +71,7 @@ void TestTargetFeed::statesAndCountersTogether()
     feed.probingStarted();
     qint64 time = 1000;
     for (int latency : latencies)
-        feed.result(target, latency, time += 1000);
+        feed.result(target, QString(), latency, time += 1000);
     QCOMPARE(feed.monitor().state(target), state);
     const QByteArray text = exposition(feed);
     QCOMPARE(sampleValue(text, series("zentiro_target_up")), up);
@@ -83,7 +83,7 @@ void TestTargetFeed::stopMakesTheStateUnknown()
 {
     TargetFeed feed;
     feed.probingStarted();
-    const QVector<StateEvent> events = feed.result(target, 3, 1000);
+    const QVector<StateEvent> events = feed.result(target, QString(), 3, 1000);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().to, State::Up);
     feed.probingStopped();
@@ -98,7 +98,7 @@ void TestTargetFeed::forgetDropsStateAndSeries()
 {
     TargetFeed feed;
     feed.probingStarted();
-    feed.result(target, 3, 1000);
+    feed.result(target, QString(), 3, 1000);
     feed.forget(target);
     QCOMPARE(feed.monitor().state(target), State::Unknown);
     QVERIFY(!exposition(feed).contains(target.toLatin1()));
@@ -109,8 +109,12 @@ void TestTargetFeed::nameLabel()
     TargetFeed feed;
     feed.probingStarted();
     feed.setName(target, QStringLiteral("printer"));
-    feed.result(target, 3, 1000);
+    QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "printer")), QByteArray("0"));
+    feed.result(target, QStringLiteral("printer"), 3, 1000);
     QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "printer")), QByteArray("1"));
+    // A renamed target's series carries the new name.
+    feed.result(target, QStringLiteral("laser"), 3, 2000);
+    QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "laser")), QByteArray("2"));
 }
 
 void TestTargetFeed::rulesReachTheMonitor()
@@ -120,7 +124,7 @@ void TestTargetFeed::rulesReachTheMonitor()
     rules.downAfter = 1;
     feed.setRules(rules);
     feed.probingStarted();
-    feed.result(target, lost, 1000);
+    feed.result(target, QString(), lost, 1000);
     QCOMPARE(feed.monitor().state(target), State::Down);
     QCOMPARE(sampleValue(exposition(feed), series("zentiro_target_up")), QByteArray("0"));
 }
