@@ -229,11 +229,6 @@ void TestTargetNames::nameDialogKeepsListsReadable()
 
 void TestTargetNames::namePaintedAfterTheAddress()
 {
-#ifdef Q_OS_WIN
-    // Under Wine the grabbed cell shows no name; not yet diagnosed, and the
-    // Windows suites run under Wine only.
-    QSKIP("the cell grabbed under Wine shows no painted name");
-#endif
     TargetRows::add(*window, a);
     TargetRows::add(*window, b);
     QTableWidget *table = TargetRows::table(*window);
@@ -241,6 +236,12 @@ void TestTargetNames::namePaintedAfterTheAddress()
         const QRect rect = table->visualRect(table->model()->index(row, TargetTable::Address));
         return table->viewport()->grab(rect).toImage();
     };
+    // Room for a name beside the address whatever the platform's font: the
+    // painting must not depend on how wide the designed column happens to be.
+    const QFontMetrics metrics = table->fontMetrics();
+    const int addressWidth = metrics.horizontalAdvance(a);
+    table->setColumnWidth(TargetTable::Address, addressWidth + metrics.horizontalAdvance(QStringLiteral("W")) * 12);
+    TargetRows::settle();
     const QImage bare = cell(0);
     QCOMPARE(cell(1).size(), bare.size());
     // Latin letters: the Wine prefix of the Windows tests has no Chinese font.
@@ -251,9 +252,20 @@ void TestTargetNames::namePaintedAfterTheAddress()
     const QImage named = cell(0);
     QVERIFY(named != bare);
     // The address is painted as before; the name only to its right.
-    const int addressWidth = table->fontMetrics().horizontalAdvance(a);
     QCOMPARE(named.copy(0, 0, addressWidth, named.height()), bare.copy(0, 0, addressWidth, bare.height()));
     QCOMPARE(TargetRows::column(*window, TargetTable::Address), (QStringList{a, b}));
+
+    // Without room for a name beside the address, none is painted.
+    table->setColumnWidth(TargetTable::Address, addressWidth + metrics.horizontalAdvance(QStringLiteral("W")));
+    TargetRows::settle();
+    window->targetLists()->names().setName(a, QString());
+    emit window->targetLists()->namesChanged();
+    TargetRows::settle();
+    const QImage narrowBare = cell(0);
+    window->targetLists()->names().setName(a, QStringLiteral("core switch"));
+    emit window->targetLists()->namesChanged();
+    TargetRows::settle();
+    QCOMPARE(cell(0), narrowBare);
 }
 
 QTEST_MAIN(TestTargetNames)
