@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -151,6 +152,10 @@ void eventLogMemory(const QStringList &list)
 
 int main(int argc, char *argv[])
 {
+    // The settings it changes go to a folder of its own, not the user's
+    // preferences, and no earlier run's settings come in.
+    const QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     QApplication application(argc, argv);
     qInstallMessageHandler(quietHandler);
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 41;
