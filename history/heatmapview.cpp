@@ -18,9 +18,9 @@
 namespace {
 constexpr int labelGap = 8;
 constexpr int minimumLabelWidth = 40;
-constexpr int topMargin = 10;
+constexpr int mapTopMargin = 10;
 constexpr int axisHeight = 26;
-constexpr int rightMargin = 24;
+constexpr int mapRightMargin = 24;
 constexpr int defaultMinutes = 10;
 constexpr int labelHeight = 16;
 // Row labels stand at least this far apart, every 1, 2, 5, 10, ... rows.
@@ -70,13 +70,13 @@ int HeatMapView::rowHeight() const
 
 QRect HeatMapView::mapRect() const
 {
-    return {labelWidth, topMargin, columns() * cellWidth(), int(rows.size()) * rowHeight()};
+    return {labelWidth, mapTopMargin, columns() * cellWidth(), int(rows.size()) * rowHeight()};
 }
 
 QSize HeatMapView::sizeHint() const
 {
     const QRect map = mapRect();
-    return {map.right() + 1 + rightMargin, map.bottom() + 1 + axisHeight};
+    return {map.right() + 1 + mapRightMargin, map.bottom() + 1 + axisHeight};
 }
 
 void HeatMapView::refresh(const QStringList &addresses, qint64 nowMs, const QStringList &labels)
