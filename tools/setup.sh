@@ -4,8 +4,9 @@
 #
 #   sh tools/setup.sh run        install what is missing, build, open the window
 #   sh tools/setup.sh test       install what is missing, build, run every test
-#   sh tools/setup.sh sanitize   the same tests in a separate AddressSanitizer +
-#                                UndefinedBehaviorSanitizer build (build-asan/)
+#   sh tools/setup.sh sanitize [6]  the same tests in a separate AddressSanitizer +
+#                                UndefinedBehaviorSanitizer build (build-asan/),
+#                                or built against Qt 6 (build-asan-qt6/)
 #   sh tools/setup.sh qt6        the same tests built against Qt 6 (build-qt6/)
 #   sh tools/setup.sh packages NAME...   install what the build needs and the
 #                                        named packages, if missing
@@ -90,14 +91,20 @@ test)
     run_tests build
     ;;
 sanitize)
-    ensure_packages $(base_packages 5) $TEST_PACKAGES
-    build build-asan -DBUILD_TESTING=ON -DZENTIRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    qt=5
+    dir=build-asan
+    if [ "${2:-5}" = 6 ]; then
+        qt=6
+        dir=build-asan-qt6
+    fi
+    ensure_packages $(base_packages $qt) $TEST_PACKAGES
+    build $dir -DBUILD_TESTING=ON -DZENTIRO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZENTIRO_QT_MAJOR=$qt
     # Full stacks at allocation, so that the one known toolkit leak can be
     # suppressed by its origin.
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
     LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan.supp:fast_unwind_on_malloc=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        run_tests build-asan
+        run_tests $dir
     ;;
 qt6)
     ensure_packages $(base_packages 6) $TEST_PACKAGES
@@ -112,7 +119,7 @@ base-packages)
     base_packages "${2:-5}"
     ;;
 *)
-    echo "usage: sh tools/setup.sh run|test|sanitize|qt6|packages NAME...|base-packages [5|6]" >&2
+    echo "usage: sh tools/setup.sh run|test|sanitize [6]|qt6|packages NAME...|base-packages [5|6]" >&2
     exit 2
     ;;
 esac
