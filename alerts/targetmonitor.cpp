@@ -3,19 +3,25 @@
 
 #include <algorithm>
 
-QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs)
+QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs, State *now)
 {
     auto found = targets.find(address);
-    if (found == targets.end())
+    if (found == targets.end()) {
         found = targets.insert(address, Target(stateRules));
+        ++counts[index(State::Unknown)];
+    }
     Target &target = found.value();
 
     const State from = target.state.state();
     const std::optional<State> changed = target.state.add(latency);
     if (target.state.lostRun() == 1)
         target.lossRunStartMs = timeMs;
+    if (now)
+        *now = target.state.state();
     if (!changed)
         return {};
+    --counts[index(from)];
+    ++counts[index(*changed)];
     if (*changed == State::Down)
         target.outageStartMs = target.lossRunStartMs;
     return {event(address, target, from, timeMs)};
@@ -40,17 +46,27 @@ StateEvent TargetMonitor::event(const QString &address, const Target &target, St
 
 void TargetMonitor::startProbing()
 {
-    targets.clear();
+    clear();
 }
 
 void TargetMonitor::stopProbing()
 {
+    clear();
+}
+
+void TargetMonitor::clear()
+{
     targets.clear();
+    counts = {};
 }
 
 void TargetMonitor::forget(const QString &address)
 {
-    targets.remove(address);
+    const auto found = targets.constFind(address);
+    if (found == targets.cend())
+        return;
+    --counts[index(found.value().state.state())];
+    targets.erase(found);
 }
 
 void TargetMonitor::setRules(const StateRules &rules)
@@ -58,12 +74,6 @@ void TargetMonitor::setRules(const StateRules &rules)
     stateRules = rules;
     for (Target &target : targets)
         target.state.setRules(rules);
-}
-
-int TargetMonitor::count(State state) const
-{
-    return int(std::count_if(targets.cbegin(), targets.cend(),
-                             [state](const Target &target) { return target.state.state() == state; }));
 }
 
 State TargetMonitor::state(const QString &address) const

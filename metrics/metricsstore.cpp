@@ -155,6 +155,9 @@ QByteArray MetricsStore::exposition(bool openMetrics) const
         for (auto it = series.cbegin(); it != series.cend(); ++it)
             copy.emplace_back(it.key(), it.value());
     }
+    // Series in the order of their targets, scrape after scrape.
+    std::sort(copy.begin(), copy.end(),
+              [](const auto &left, const auto &right) { return left.first < right.first; });
     std::vector<Entry> entries;
     entries.reserve(copy.size());
     for (const auto &item : copy) {

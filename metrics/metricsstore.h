@@ -3,7 +3,7 @@
 #define ZENTIRO_METRICSSTORE_H
 
 #include <QByteArray>
-#include <QMap>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 
@@ -80,7 +80,8 @@ private:
     static void writeBuildInfo(QByteArray &out);
 
     mutable QMutex mutex;
-    QMap<QString, Series> series;
+    // Hashed for the per-result look-up; a scrape sorts its copy.
+    QHash<QString, Series> series;
 };
 
 #endif // ZENTIRO_METRICSSTORE_H

@@ -161,6 +161,13 @@ void TestTargetMonitor::countsTargetsByState()
     addresses.sort();
     QCOMPARE(addresses, QStringList({targetA, targetB, QStringLiteral("10.0.0.3"),
                                      QStringLiteral("10.0.0.4")}));
+    // Forgetting a target takes it from its state's count; one never seen changes nothing.
+    monitor.forget(QStringLiteral("10.0.0.9"));
+    monitor.forget(QStringLiteral("10.0.0.4"));
+    monitor.forget(targetA);
+    QCOMPARE(monitor.count(State::Unknown), 0);
+    QCOMPARE(monitor.count(State::Down), 0);
+    QCOMPARE(monitor.count(State::Up), 2);
 }
 
 void TestTargetMonitor::newRulesApplyToEveryTarget()
