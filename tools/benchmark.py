@@ -16,8 +16,10 @@ import re
 import signal
 import subprocess
 import sys
+import socket
 import threading
 import time
+import urllib.request
 
 SUBNET = "127.1.2."
 # The 1,020 targets: four /24s, each added whole; 127.1.S.H is host key
@@ -269,6 +271,68 @@ def measure(bench, targets, seconds, results, label):
     return zentiro, fping_row, reference, figures
 
 
+HEADLESS_COUNTS = [255, WHOLE_SUBNETS]
+PROBES_LINE = re.compile(r'^zentiro_(probes|replies)_total\{target="127\.1\.(\d+)\.(\d+)",[^}]*\} (\d+)$')
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def scrape_counts(port):
+    """{host key: {"probes": n, "replies": n}} from the endpoint."""
+    # The namespace's loopback only, never through a proxy.
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    with opener.open(f"http://127.0.0.1:{port}/metrics", timeout=10) as reply:
+        text = reply.read().decode()
+    counts = {}
+    for line in text.splitlines():
+        match = PROBES_LINE.match(line)
+        if match:
+            key = (int(match.group(2)) - 2) * 256 + int(match.group(3))
+            counts.setdefault(key, {})[match.group(1)] = int(match.group(4))
+    return counts
+
+
+def headless_row(program, targets, seconds, results):
+    """zentiro --headless on the same targets: its CPU per probe from the
+    probes its own endpoint counted."""
+    path = os.path.join(results, f"headless-{targets}.txt")
+    with open(path, "w") as out:
+        out.write("\n".join(address_of(key) for key in target_keys(targets)) + "\n")
+    port = free_port()
+    process = subprocess.Popen([program, "--headless", "--metrics-listen", f"127.0.0.1:{port}", path],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    threads = 0
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        time.sleep(min(1.0, max(0.0, deadline - time.monotonic())))
+        threads = max(threads, int(read_status(process.pid).get("Threads", 0) or 0))
+    counts = scrape_counts(port)
+    process.send_signal(signal.SIGTERM)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = 0  # reaped above
+    if status != 0:
+        sys.exit(f"benchmark: {program} --headless failed:\n{process.stderr.read()}")
+    probes = sum(c.get("probes", 0) for c in counts.values())
+    hosts = answering(targets)
+    answered = sum(counts.get(h, {}).get("probes", 0) for h in hosts)
+    replies = sum(counts.get(h, {}).get("replies", 0) for h in hosts)
+    return {
+        "tool": "Zentiro --headless",
+        "cpu_us": 1e6 * (usage.ru_utime + usage.ru_stime) / probes if probes else float("nan"),
+        "gui_us": None,
+        "peak_rss_mb": usage.ru_maxrss / 1024,
+        "threads": threads,
+        "rate": answered / len(hosts) / seconds,
+        "timeouts": answered - replies,
+        "equal": None,
+        "largest": None,
+    }
+
+
 class BackgroundLoad:
     """Two compiler processes at nice 19, compiling over and over."""
 
@@ -358,7 +422,9 @@ def write_table(rows, references, gui, stops, seconds, path):
         "same delay, and the largest difference from it; for fping and ping the floor of "
         "each of their own RTTs against the floor of their own median, which shows how "
         "steady the machine and the responder were. \"compile load\": two compiler "
-        "processes at nice 19 run throughout. fping's -i 1 spaces its requests at least 1 ms "
+        "processes at nice 19 run throughout. \"Zentiro --headless\": the program without a "
+        "window on the same list, its probes counted by its own metrics endpoint (scraped once "
+        "at the end; its accuracy columns need the samples only the window's benchmark has). fping's -i 1 spaces its requests at least 1 ms "
         "apart, so at 1020 targets it sends fewer than one per target per second. "
         f"net.ipv4.ping_group_range in the namespace: \"{PING_GROUPS[0]}\".",
         "",
@@ -424,6 +490,7 @@ def main():
 
     bench = os.path.join(options.build, "bench", "zentiro_bench_probing")
     responder_program = os.path.join(options.build, "tests", "zentiro_echoresponder")
+    program = os.path.join(options.build, "zentiro")
     os.makedirs(options.results, exist_ok=True)
 
     if options.long:
@@ -463,6 +530,9 @@ def main():
             references.append(((targets, "fping"), reference))
             plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
             stops.append((targets, figures))
+            if targets in HEADLESS_COUNTS:
+                print(f"{targets} targets: Zentiro --headless", flush=True)
+                rows.append((targets, headless_row(program, targets, options.seconds, options.results)))
             if targets == 1:
                 print("1 target: ping", flush=True)
                 ping_lines, ping = run_tool(
