@@ -74,6 +74,14 @@ function(zentiro_add_windows_tests)
     # Neither way open: one hint per run.
     zentiro_add_test(tst_pingworker_win_refused SOURCES tst_pingworker_win_refused.cpp UNPRIVILEGED refused)
 
+    # The tray icon on Wine's desktop, shown in Xvfb: the offscreen platform has no tray.
+    add_executable(tst_trayicon tst_trayicon.cpp)
+    target_link_libraries(tst_trayicon PRIVATE zentiro_testsupport)
+    add_test(NAME tst_trayicon COMMAND xvfb-run -a -s "-screen 0 1280x1000x24"
+        ${CMAKE_COMMAND} -E env ZENTIRO_WINE_PATH=${ZENTIRO_QT_BIN}
+        bash ${ZENTIRO_WINE_RUN} root $<TARGET_FILE:tst_trayicon> -platform windows)
+    set_tests_properties(tst_trayicon PROPERTIES TIMEOUT 300 RESOURCE_LOCK wineprefix)
+
     # The window probing a whole /24 of answering loopback targets.
     zentiro_add_test(tst_wholesubnet SOURCES tst_wholesubnet_win.cpp TIMEOUT 600
         RESPONDER default:delay=5 127.1.2.10:delay=20 127.1.2.11:delay=50)
