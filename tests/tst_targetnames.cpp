@@ -227,6 +227,20 @@ void TestTargetNames::nameDialogKeepsListsReadable()
     QCOMPARE(names().name(a), QStringLiteral("printer 2"));
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// One colour throughout: nothing was painted on the cell's background.
+bool isPlain(const QImage &image)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != image.pixel(0, 0))
+                return false;
+    return true;
+}
+} // namespace
+#endif
+
 void TestTargetNames::namePaintedAfterTheAddress()
 {
     TargetRows::add(*window, a);
@@ -243,6 +257,12 @@ void TestTargetNames::namePaintedAfterTheAddress()
     table->setColumnWidth(TargetTable::Address, addressWidth + metrics.horizontalAdvance(QStringLiteral("W")) * 12);
     TargetRows::settle();
     const QImage bare = cell(0);
+#ifdef Q_OS_WIN
+    // The offscreen platform under Wine finds no fonts ("Qt no longer ships
+    // fonts"): it paints no text at all, neither address nor name.
+    if (isPlain(bare))
+        QSKIP("this platform paints no text: the offscreen platform under Wine has no fonts");
+#endif
     QCOMPARE(cell(1).size(), bare.size());
     // Latin letters: the Wine prefix of the Windows tests has no Chinese font.
     window->targetLists()->names().setName(a, QStringLiteral("core switch"));
