@@ -6,6 +6,7 @@
 
 #include "ui_mainwindow.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QPushButton>
 
@@ -64,33 +65,53 @@ void setRowTexts(QTableWidget *table, int row, const RowTexts &texts)
 
 using namespace TargetTable;
 
+namespace {
+// Where the view will place a cell's widget.
+QRect cellRect(const QTableWidget *table, int row, int column)
+{
+    const int grid = table->showGrid() ? 1 : 0;
+    return QRect(table->columnViewportPosition(column), table->rowViewportPosition(row),
+                 table->columnWidth(column) - grid, table->rowHeight(row) - grid);
+}
+
+// A list of a thousand rows has four thousand buttons, nearly all of them
+// outside the viewport. Placed in its cell before it is shown, a button
+// outside the viewport is neither sized from its text nor repainted; and
+// without its pending polish and repaint requests, which Qt would otherwise
+// compare against every other pending event, the rebuild stays linear in
+// the rows. The view repaints the visible cells, buttons included, itself.
+void putButton(QTableWidget *table, int row, int column, QPushButton *button)
+{
+    button->setGeometry(cellRect(table, row, column));
+    // The replaced button is deleted later, so a click handler may rebuild
+    // the very button that was clicked. Hidden now, it costs no clipping
+    // work against its siblings until then; but hiding the focused one
+    // would pass the focus on to the table, moving its current cell.
+    QWidget *replaced = table->cellWidget(row, column);
+    if (replaced && !replaced->hasFocus())
+        replaced->hide();
+    table->setCellWidget(row, column, button);
+    QCoreApplication::removePostedEvents(button, QEvent::PolishRequest);
+    QCoreApplication::removePostedEvents(button, QEvent::UpdateLater);
+}
+} // namespace
+
 void MainWindow::updateTableButtons()
 {
     static const char *const captions[] = {"↑", "↓", "置顶", "删除"}; // MoveUp to Delete
     QTableWidget *table = ui->pingResultArea;
-    const bool updates = table->updatesEnabled();
-    table->setUpdatesEnabled(false);
     for (int row = 0; row < table->rowCount(); ++row) {
         for (int column = MoveUp; column <= Delete; ++column) {
             auto *button = new QPushButton(QString::fromUtf8(captions[column - MoveUp]), this);
             button->setMaximumSize(buttonColumnWidth, buttonMaximumHeight);
             connect(button, &QPushButton::clicked, this,
                     [this, column] { onRowButtonClicked(column); });
-            // The replaced button is deleted later, so a click handler may
-            // rebuild the very button that was clicked. Hidden now, it costs
-            // no clipping work against its siblings until then; but hiding
-            // the focused one would pass the focus on to the table, moving
-            // its current cell.
-            QWidget *replaced = table->cellWidget(row, column);
-            if (replaced && !replaced->hasFocus())
-                replaced->hide();
-            table->setCellWidget(row, column, button);
+            putButton(table, row, column, button);
         }
     }
-    // Place the new buttons now, while moving them costs no repaint work;
-    // the view would otherwise move each visible one later, one by one.
+    // Lay the view out now rather than at its next event: the buttons are
+    // then in their final places before anything is painted.
     table->doItemsLayout();
-    table->setUpdatesEnabled(updates);
 }
 
 void MainWindow::onRowButtonClicked(int column)

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
+#include "lists/targetlists.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/targetrows.h"
@@ -7,11 +8,16 @@
 #include "targets/targettable.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QtTest>
 
 using namespace TargetTable;
+
+namespace {
+constexpr int cornerMargin = 3;
+}
 
 class TestTargetTable : public WindowFixture
 {
@@ -28,6 +34,7 @@ private slots:
     void clickLeavesFocusAndCurrentCell();
     void deleteAll_data();
     void deleteAll();
+    void longListButtons();
 
 private:
     // Adds the addresses in order, each with a latency text of its own.
@@ -284,3 +291,37 @@ void TestTargetTable::deleteAll()
 
 QTEST_MAIN(TestTargetTable)
 #include "tst_targettable.moc"
+
+// A list far longer than the view: the buttons of rows out of sight are
+// built in their cells too, those in sight are on the screen, and a row at
+// the end is reached and deleted by its own button.
+void TestTargetTable::longListButtons()
+{
+    constexpr int rowCount = 300;
+    QStringList addresses;
+    for (int n = 0; n < rowCount; ++n)
+        addresses.append(QStringLiteral("10.0.%1.%2").arg(n / 200).arg(n % 200 + 1));
+    window->targetLists()->pasteText(addresses.join(QLatin1Char('\n')));
+    TargetRows::settle();
+    QCOMPARE(TargetRows::column(*window, Address), addresses);
+    verifyButtons();
+
+    // What the window shows, read back from its backing store, against the
+    // button drawn on its own; its rounded corners blend with what lies
+    // behind, so only the inside is compared.
+    QPushButton *first = TargetRows::button(*window, 0, Delete);
+    QVERIFY(first->isVisible());
+    const QRect inside = first->rect().adjusted(cornerMargin, cornerMargin, -cornerMargin, -cornerMargin);
+    const QPoint onWindow = first->mapTo(window.get(), inside.topLeft());
+    const QImage shown = window->screen()
+                             ->grabWindow(window->winId(), onWindow.x(), onWindow.y(), inside.width(),
+                                          inside.height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(shown, first->grab(inside).toImage().convertToFormat(QImage::Format_RGB32));
+
+    TargetRows::click(*window, rowCount - 1, Delete);
+    TargetRows::settle();
+    addresses.removeLast();
+    QCOMPARE(TargetRows::column(*window, Address), addresses);
+}
