@@ -20,6 +20,7 @@
 #include <QWindowStateChangeEvent>
 
 #include <limits>
+#include <utility>
 
 namespace {
 constexpr qint64 hourMs = 3600 * 1000;
@@ -40,6 +41,7 @@ AlertControl::AlertControl(QTableWidget *table, QPushButton *startButton, QWidge
 {
     current = AlertSettings::load(preferences);
     feed.setRules(current.rules);
+    feed.setNameSource([&names](const QString &address) { return names.name(address); });
     gatherer.setDegradedAlerts(current.degradedAlerts);
     createActions();
     trayMenuShown.reset(createTrayMenu());
@@ -133,7 +135,7 @@ void AlertControl::record(const QString &address, int latency)
     const qint64 now = clock();
     if (current.logResults)
         logResult(address, latency, now);
-    const QVector<StateEvent> changes = feed.result(address, names.name(address), latency, now);
+    const QVector<StateEvent> changes = feed.result(address, latency, now);
     if (changes.isEmpty())
         return;
     for (const StateEvent &event : changes) {
@@ -358,7 +360,7 @@ void AlertControl::logEvent(const StateEvent &event)
     record.to = EventLog::csvState(event.to);
     record.outageMs = event.outageMs;
     record.lostReplies = event.lostReplies;
-    logFile->append(record);
+    logFile->append(std::move(record));
 }
 
 void AlertControl::logResult(const QString &address, int latency, qint64 timeMs)
@@ -371,7 +373,7 @@ void AlertControl::logResult(const QString &address, int latency, qint64 timeMs)
     record.address = address;
     record.name = names.name(address);
     record.latencyMs = latency;
-    logFile->append(record);
+    logFile->append(std::move(record));
 }
 
 void AlertControl::noteLogFailure(const QString &message)

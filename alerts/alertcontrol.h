@@ -43,6 +43,8 @@ public:
 
     // A result that reached the window.
     void record(const QString &address, int latency);
+    // The user's names changed: the targets' series carry the new ones.
+    void nameTargets();
     // Results recorded while a Pause lives are replays, not results.
     class Pause
     {
@@ -95,7 +97,6 @@ private:
     void onStartClicked();
     void onTableChanged();
     void forgetUnlisted();
-    void nameTargets();
     void logEvent(const StateEvent &event);
     void logResult(const QString &address, int latency, qint64 timeMs);
     void scheduleNotification();

@@ -3,7 +3,8 @@
 
 #include <algorithm>
 
-QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs, State *now)
+QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs,
+                                          State *now, void ***tag)
 {
     auto found = targets.find(address);
     if (found == targets.end()) {
@@ -18,6 +19,8 @@ QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, q
         target.lossRunStartMs = timeMs;
     if (now)
         *now = target.state.state();
+    if (tag)
+        *tag = &target.tag;
     if (!changed)
         return {};
     --counts[index(from)];

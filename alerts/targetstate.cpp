@@ -22,6 +22,7 @@ void TargetState::setRules(const StateRules &newRules)
 void TargetState::clearWindow()
 {
     window.clear();
+    window.reserve(std::size_t(std::max(rules.lossWindow, 0)));
     windowNext = 0;
     windowLost = 0;
 }
@@ -65,19 +66,21 @@ void TargetState::record(bool lost)
 {
     if (rules.lossWindow <= 0)
         return;
-    if (window.size() < rules.lossWindow) {
-        window.append(lost);
+    if (int(window.size()) < rules.lossWindow) {
+        window.push_back(lost);
     } else {
-        windowLost -= window.at(windowNext) ? 1 : 0;
-        window[windowNext] = lost;
-        windowNext = (windowNext + 1) % rules.lossWindow;
+        char &oldest = window[std::size_t(windowNext)];
+        windowLost -= oldest;
+        oldest = lost;
+        if (++windowNext == rules.lossWindow)
+            windowNext = 0;
     }
     windowLost += lost ? 1 : 0;
 }
 
 bool TargetState::degraded() const
 {
-    const bool lossy = rules.lossPercent > 0 && rules.lossWindow > 0 && window.size() >= rules.lossWindow
+    const bool lossy = rules.lossPercent > 0 && rules.lossWindow > 0 && int(window.size()) >= rules.lossWindow
         && windowLost * 100 >= rules.lossPercent * rules.lossWindow;
     const bool slow = rules.latencyThresholdMs > 0 && slowInARow >= rules.slowAfter;
     return lossy || slow;

@@ -2,9 +2,8 @@
 #ifndef ZENTIRO_TARGETSTATE_H
 #define ZENTIRO_TARGETSTATE_H
 
-#include <QVector>
-
 #include <optional>
+#include <vector>
 
 enum class State { Unknown, Up, Degraded, Down };
 
@@ -61,8 +60,8 @@ private:
     int answeredInARow = 0;
     int slowInARow = 0;
     int lostInOutage = 0;
-    // The loss window as a ring of "lost" flags.
-    QVector<bool> window;
+    // The loss window as a ring of "lost" flags, 1 or 0.
+    std::vector<char> window;
     int windowNext = 0;
     int windowLost = 0;
 };

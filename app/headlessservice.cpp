@@ -108,5 +108,5 @@ void HeadlessService::stop()
 
 void HeadlessService::onResult(const QString &address, int latency)
 {
-    feed.result(address, names.value(address), latency, QDateTime::currentMSecsSinceEpoch());
+    feed.result(address, latency, QDateTime::currentMSecsSinceEpoch());
 }

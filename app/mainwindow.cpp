@@ -106,6 +106,7 @@ void MainWindow::createAlertControl()
     history->setOutageRules(alerts->settings().rules);
     connect(alerts, &AlertControl::settingsChanged, history,
             [this] { history->setOutageRules(alerts->settings().rules); });
+    connect(lists, &TargetLists::namesChanged, alerts, &AlertControl::nameTargets);
 }
 
 void MainWindow::on_checkBox_stateChanged(int arg1)

@@ -91,24 +91,37 @@ QString MetricsStore::programVersion()
 
 void MetricsStore::recordResult(const QString &target, int latencyMs)
 {
-    recordResultSeconds(target, latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond);
+    QMutexLocker locker(&mutex);
+    countMilliseconds(table[target], latencyMs);
 }
 
 void MetricsStore::recordResult(const QString &target, const QString &name, int latencyMs, int up)
 {
-    const double seconds = latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond;
     QMutexLocker locker(&mutex);
-    Series &entry = series[target];
+    Series &entry = table[target];
     if (entry.name != name)
         entry.name = name;
     entry.up = (up == 0 || up == 1) ? up : -1;
-    count(entry, seconds);
+    countMilliseconds(entry, latencyMs);
+}
+
+MetricsStore::Series *MetricsStore::series(const QString &target)
+{
+    QMutexLocker locker(&mutex);
+    return &table[target];
+}
+
+void MetricsStore::recordResult(Series *entry, int latencyMs, int up)
+{
+    QMutexLocker locker(&mutex);
+    entry->up = (up == 0 || up == 1) ? up : -1;
+    countMilliseconds(*entry, latencyMs);
 }
 
 void MetricsStore::recordResultSeconds(const QString &target, double seconds)
 {
     QMutexLocker locker(&mutex);
-    count(series[target], seconds);
+    count(table[target], seconds);
 }
 
 void MetricsStore::count(Series &entry, double seconds)
@@ -125,22 +138,46 @@ void MetricsStore::count(Series &entry, double seconds)
         ++entry.buckets[static_cast<std::size_t>(bucket - bounds.begin())];
 }
 
+// Whole milliseconds up to the last bound find their bucket in a table made
+// once by the search above, so that a result costs no search.
+void MetricsStore::countMilliseconds(Series &entry, int latencyMs)
+{
+    constexpr int tabledMs = 2000; // the last bound, 2 s
+    static const std::array<std::uint8_t, tabledMs + 1> bucketOfMs = [] {
+        std::array<std::uint8_t, tabledMs + 1> buckets{};
+        const auto &bounds = rttBucketBounds();
+        for (int ms = 0; ms <= tabledMs; ++ms) {
+            const auto bound = std::lower_bound(bounds.begin(), bounds.end(), ms / millisecondsPerSecond);
+            buckets[std::size_t(ms)] = std::uint8_t(bound - bounds.begin());
+        }
+        return buckets;
+    }();
+    if (latencyMs < 0 || latencyMs > tabledMs) {
+        count(entry, latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond);
+        return;
+    }
+    ++entry.probes;
+    ++entry.replies;
+    entry.rttSum += latencyMs / millisecondsPerSecond;
+    ++entry.buckets[bucketOfMs[std::size_t(latencyMs)]];
+}
+
 void MetricsStore::setName(const QString &target, const QString &name)
 {
     QMutexLocker locker(&mutex);
-    series[target].name = name;
+    table[target].name = name;
 }
 
 void MetricsStore::setUp(const QString &target, int up)
 {
     QMutexLocker locker(&mutex);
-    series[target].up = (up == 0 || up == 1) ? up : -1;
+    table[target].up = (up == 0 || up == 1) ? up : -1;
 }
 
 void MetricsStore::removeTarget(const QString &target)
 {
     QMutexLocker locker(&mutex);
-    series.remove(target);
+    table.erase(target);
 }
 
 // The lock is held only to copy the table (the strings are shared, not
@@ -151,9 +188,9 @@ QByteArray MetricsStore::exposition(bool openMetrics) const
     std::vector<std::pair<QString, Series>> copy;
     {
         QMutexLocker locker(&mutex);
-        copy.reserve(static_cast<std::size_t>(series.size()));
-        for (auto it = series.cbegin(); it != series.cend(); ++it)
-            copy.emplace_back(it.key(), it.value());
+        copy.reserve(table.size());
+        for (const auto &item : table)
+            copy.emplace_back(item.first, item.second);
     }
     // Series in the order of their targets, scrape after scrape.
     std::sort(copy.begin(), copy.end(),

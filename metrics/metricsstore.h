@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 // The probe results as Prometheus metrics, per target, counted from program
@@ -53,7 +54,6 @@ public:
     // The text format 0.0.4 (openMetrics false) or OpenMetrics 1.0.0.
     QByteArray exposition(bool openMetrics = false) const;
 
-private:
     struct Series
     {
         QString name;
@@ -66,8 +66,18 @@ private:
         double rttSum = 0.0;
         int up = -1;
     };
+
+    // A target's series, made if missing. It stays where it is until the
+    // target is removed, so a caller that keeps it counts each result
+    // without a look-up.
+    Series *series(const QString &target);
+    // A result counted into a series series() gave, with the up value.
+    void recordResult(Series *entry, int latencyMs, int up);
+
+private:
     // A probe's outcome in its series; seconds negative for a lost reply.
     static void count(Series &entry, double seconds);
+    static void countMilliseconds(Series &entry, int latencyMs);
 
     struct Entry
     {
@@ -80,8 +90,13 @@ private:
     static void writeBuildInfo(QByteArray &out);
 
     mutable QMutex mutex;
-    // Hashed for the per-result look-up; a scrape sorts its copy.
-    QHash<QString, Series> series;
+    // Hashed for the look-up; a scrape sorts its copy. Node-based, so that
+    // a series stays where it is while others come and go.
+    struct TargetHash
+    {
+        std::size_t operator()(const QString &target) const { return qHash(target); }
+    };
+    std::unordered_map<QString, Series, TargetHash> table;
 };
 
 #endif // ZENTIRO_METRICSSTORE_H

@@ -3,6 +3,8 @@
 
 #include "metrics/metricsserver.h"
 
+#include <utility>
+
 namespace {
 // What zentiro_target_up shows for a state; anything else hides the series.
 constexpr int upValue = 1;
@@ -44,11 +46,18 @@ void TargetFeed::probingStopped()
     states.stopProbing();
 }
 
-QVector<StateEvent> TargetFeed::result(const QString &address, const QString &name, int latency, qint64 timeMs)
+QVector<StateEvent> TargetFeed::result(const QString &address, int latency, qint64 timeMs)
 {
     State now = State::Unknown;
-    const QVector<StateEvent> changes = states.result(address, latency, timeMs, &now);
-    store.recordResult(address, name, latency, upFor(now));
+    // The target's series is kept with its state: one look-up a result.
+    void **series = nullptr;
+    QVector<StateEvent> changes = states.result(address, latency, timeMs, &now, &series);
+    if (!*series) {
+        if (nameSource)
+            store.setName(address, nameSource(address));
+        *series = store.series(address);
+    }
+    store.recordResult(static_cast<MetricsStore::Series *>(*series), latency, upFor(now));
     return changes;
 }
 
@@ -61,6 +70,11 @@ void TargetFeed::forget(const QString &address)
 void TargetFeed::setName(const QString &address, const QString &name)
 {
     store.setName(address, name);
+}
+
+void TargetFeed::setNameSource(std::function<QString(const QString &address)> source)
+{
+    nameSource = std::move(source);
 }
 
 void TargetFeed::setRules(const StateRules &rules)

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class MetricsServer;
@@ -27,12 +28,14 @@ public:
     // Both begin every state again from Unknown; the counters carry on.
     void probingStarted();
     void probingStopped();
-    // latency in ms, negative for a lost reply, and the target's name label
-    // for its series; the changes of state it made.
-    QVector<StateEvent> result(const QString &address, const QString &name, int latency, qint64 timeMs);
+    // latency in ms, negative for a lost reply; the changes of state it made.
+    QVector<StateEvent> result(const QString &address, int latency, qint64 timeMs);
     // The target left the list: its state and every series of it go.
     void forget(const QString &address);
+    // A target's name label; a target first seen takes its label from the
+    // name source, when one is set.
     void setName(const QString &address, const QString &name);
+    void setNameSource(std::function<QString(const QString &address)> source);
     void setRules(const StateRules &rules);
 
     // "ADDRESS:PORT"; false with *error set when nothing could listen there.
@@ -50,6 +53,7 @@ private:
     TargetMonitor states;
     MetricsStore store;
     std::unique_ptr<MetricsServer> server;
+    std::function<QString(const QString &address)> nameSource;
 };
 
 #endif // ZENTIRO_TARGETFEED_H

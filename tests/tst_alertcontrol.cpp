@@ -9,6 +9,8 @@
 #include "app/mainwindow.h"
 #include "lists/preferences.h"
 #include "lists/targetlists.h"
+#include "support/contextmenu.h"
+#include "support/exposition.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/probingwindowfixture.h"
 #include "support/targetrows.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -58,6 +61,7 @@ private slots:
     void preferencesAreCheckedAndStoredOnlyWhenChanged();
     void eventLogFiltersAndExports();
     void endpointFromPreferences();
+    void seriesCarryTheRowNames();
 
 private:
     AlertControl &alerts() { return *window->alertControl(); }
@@ -390,6 +394,35 @@ void TestAlertControl::endpointFromPreferences()
     off.metricsEnabled = false;
     alerts().applySettings(off);
     QCOMPARE(alerts().metricsPort(), 0);
+}
+
+// The metrics name a target as its row does: the name it had when first
+// seen, and a new one given while it is probed, before its next result.
+void TestAlertControl::seriesCarryTheRowNames()
+{
+    const QString address = QStringLiteral("127.1.2.21");
+    const auto named = [&](const QString &name) {
+        return "zentiro_probes_total{target=\"" + address.toUtf8() + "\",name=\"" + name.toUtf8() + "\"}";
+    };
+    const auto rename = [&](const QString &name) {
+        QMenu *menu = ContextMenu::openAt(*window, 0, TargetTable::Address);
+        QVERIFY(menu);
+        QVERIFY(ContextMenu::choose(menu, QStringLiteral("setNameAction")));
+        auto *dialog = window->findChild<QInputDialog *>(QStringLiteral("nameDialog"));
+        QVERIFY(dialog);
+        dialog->setTextValue(name);
+        dialog->accept();
+        TargetRows::settle();
+    };
+    TargetRows::add(*window, address);
+    rename(QStringLiteral("网关"));
+    startWithoutWorkers({});
+    inject(address, {5});
+    QCOMPARE(Exposition::sampleValue(alerts().metrics().exposition(), named(QStringLiteral("网关"))),
+             QByteArray("1"));
+    rename(QStringLiteral("路由器 2F"));
+    QCOMPARE(Exposition::sampleValue(alerts().metrics().exposition(), named(QStringLiteral("路由器 2F"))),
+             QByteArray("1"));
 }
 
 QTEST_MAIN(TestAlertControl)

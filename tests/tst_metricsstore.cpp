@@ -44,6 +44,7 @@ private slots:
     void histogramBuckets_data();
     void histogramBuckets();
     void bucketsAreCumulativeUpToCount();
+    void millisecondsCountedAsTheirSeconds();
     void removedTargetLosesItsSeries();
     void nameLabelIsEscaped_data();
     void nameLabelIsEscaped();
@@ -148,6 +149,20 @@ void TestMetricsStore::bucketsAreCumulativeUpToCount()
     QCOMPARE(lines.last().split(' ').last(), count);
     QCOMPARE(count, QByteArray::number(2200 / 7 + 1));
     QVERIFY(previous < count.toLongLong());
+}
+
+// Whole milliseconds take a quicker way to their bucket than a time in
+// seconds: every one up to past the last bound lands where its seconds do.
+void TestMetricsStore::millisecondsCountedAsTheirSeconds()
+{
+    constexpr int beyondLastBoundMs = 2002;
+    for (int ms = 0; ms <= beyondLastBoundMs; ++ms) {
+        MetricsStore inSeconds;
+        MetricsStore inMilliseconds;
+        inSeconds.recordResultSeconds(target, ms / 1000.0);
+        inMilliseconds.recordResult(target, ms);
+        QCOMPARE(inMilliseconds.exposition(), inSeconds.exposition());
+    }
 }
 
 void TestMetricsStore::removedTargetLosesItsSeries()

@@ -34,6 +34,8 @@ private slots:
     void stopMakesTheStateUnknown();
     void forgetDropsStateAndSeries();
     void nameLabel();
+    void nameSource();
+    void forgottenThenBack();
     void rulesReachTheMonitor();
     void listensOnlyWhenAsked();
 };
@@ -71,7 +73,7 @@ void TestTargetFeed::statesAndCountersTogether()
     feed.probingStarted();
     qint64 time = 1000;
     for (int latency : latencies)
-        feed.result(target, QString(), latency, time += 1000);
+        feed.result(target, latency, time += 1000);
     QCOMPARE(feed.monitor().state(target), state);
     const QByteArray text = exposition(feed);
     QCOMPARE(sampleValue(text, series("zentiro_target_up")), up);
@@ -83,7 +85,7 @@ void TestTargetFeed::stopMakesTheStateUnknown()
 {
     TargetFeed feed;
     feed.probingStarted();
-    const QVector<StateEvent> events = feed.result(target, QString(), 3, 1000);
+    const QVector<StateEvent> events = feed.result(target, 3, 1000);
     QCOMPARE(events.size(), 1);
     QCOMPARE(events.first().to, State::Up);
     feed.probingStopped();
@@ -98,7 +100,7 @@ void TestTargetFeed::forgetDropsStateAndSeries()
 {
     TargetFeed feed;
     feed.probingStarted();
-    feed.result(target, QString(), 3, 1000);
+    feed.result(target, 3, 1000);
     feed.forget(target);
     QCOMPARE(feed.monitor().state(target), State::Unknown);
     QVERIFY(!exposition(feed).contains(target.toLatin1()));
@@ -110,11 +112,43 @@ void TestTargetFeed::nameLabel()
     feed.probingStarted();
     feed.setName(target, QStringLiteral("printer"));
     QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "printer")), QByteArray("0"));
-    feed.result(target, QStringLiteral("printer"), 3, 1000);
+    feed.result(target, 3, 1000);
     QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "printer")), QByteArray("1"));
-    // A renamed target's series carries the new name.
-    feed.result(target, QStringLiteral("laser"), 3, 2000);
+    // A renamed target's series carries the new name and its counts.
+    feed.setName(target, QStringLiteral("laser"));
+    feed.result(target, 3, 2000);
     QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "laser")), QByteArray("2"));
+}
+
+// A target first seen takes its label from the name source, after a restart
+// too, when a rename may have passed the feed by.
+void TestTargetFeed::nameSource()
+{
+    TargetFeed feed;
+    QString name = QStringLiteral("网关");
+    feed.setNameSource([&name](const QString &address) { return address == target ? name : QString(); });
+    feed.probingStarted();
+    feed.result(target, 3, 1000);
+    QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "网关")), QByteArray("1"));
+    feed.probingStopped();
+    name = QStringLiteral("路由器");
+    feed.probingStarted();
+    feed.result(target, 3, 2000);
+    QCOMPARE(sampleValue(exposition(feed), series("zentiro_probes_total", "路由器")), QByteArray("2"));
+}
+
+// A target forgotten and listed again counts from nothing in a new series.
+void TestTargetFeed::forgottenThenBack()
+{
+    TargetFeed feed;
+    feed.probingStarted();
+    feed.result(target, 3, 1000);
+    feed.result(target, lost, 2000);
+    feed.forget(target);
+    feed.result(target, 4, 3000);
+    const QByteArray text = exposition(feed);
+    QCOMPARE(sampleValue(text, series("zentiro_probes_total")), QByteArray("1"));
+    QCOMPARE(sampleValue(text, series("zentiro_replies_total")), QByteArray("1"));
 }
 
 void TestTargetFeed::rulesReachTheMonitor()
@@ -124,7 +158,7 @@ void TestTargetFeed::rulesReachTheMonitor()
     rules.downAfter = 1;
     feed.setRules(rules);
     feed.probingStarted();
-    feed.result(target, QString(), lost, 1000);
+    feed.result(target, lost, 1000);
     QCOMPARE(feed.monitor().state(target), State::Down);
     QCOMPARE(sampleValue(exposition(feed), series("zentiro_target_up")), QByteArray("0"));
 }
