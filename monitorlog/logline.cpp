@@ -4,8 +4,35 @@
 #include <QDateTime>
 #include <QStringList>
 
+#include <limits>
+
 namespace {
 constexpr qint64 msPerSecond = 1000;
+
+// A second's local time, as text and as a day. Results come many to a
+// second, and the local time of each is dear to work out.
+struct LocalSecond
+{
+    qint64 second = std::numeric_limits<qint64>::min();
+    QString text;
+    QDate day;
+};
+
+const LocalSecond &localSecond(qint64 timeMs)
+{
+    thread_local LocalSecond cached;
+    // Rounded down, as the text shows a time before the epoch too.
+    const qint64 second = timeMs >= 0 ? timeMs / msPerSecond : -((-timeMs + msPerSecond - 1) / msPerSecond);
+    if (second != cached.second) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * msPerSecond);
+        cached.text = QDateTime::fromMSecsSinceEpoch(second * msPerSecond, Qt::OffsetFromUTC,
+                                                     local.offsetFromUtc())
+                          .toString(Qt::ISODate);
+        cached.day = local.date();
+        cached.second = second;
+    }
+    return cached;
+}
 } // namespace
 
 namespace LogLine {
@@ -48,9 +75,7 @@ QString field(const QString &text)
 
 QString time(qint64 timeMs)
 {
-    const int offset = QDateTime::fromMSecsSinceEpoch(timeMs).offsetFromUtc();
-    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::OffsetFromUTC, offset)
-        .toString(Qt::ISODate);
+    return localSecond(timeMs).text;
 }
 
 QString seconds(qint64 ms)
@@ -67,7 +92,7 @@ QString seconds(qint64 ms)
 
 QDate day(qint64 timeMs)
 {
-    return QDateTime::fromMSecsSinceEpoch(timeMs).date();
+    return localSecond(timeMs).day;
 }
 
 QString fileName(const QDate &day)

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 using Clock = std::chrono::steady_clock;
 
@@ -164,7 +165,7 @@ QString MonitorLog::folder() const
     return state->folder;
 }
 
-void MonitorLog::append(const LogRecord &record)
+void MonitorLog::append(LogRecord record)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     if (state->folder.isEmpty() || state->stopping)
@@ -175,7 +176,7 @@ void MonitorLog::append(const LogRecord &record)
         state->queue.pop_front();
         ++state->dropped;
     }
-    state->queue.push_back(record);
+    state->queue.push_back(std::move(record));
     // The writer waits for a first line, then for a full batch.
     if (state->queue.size() == 1 || state->queue.size() == state->tuning.batchLines)
         state->changed.notify_all();

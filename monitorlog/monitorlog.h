@@ -52,7 +52,7 @@ public:
 
     // Queues the record; never waits for the disk. Ignored while the log is
     // off or stopped.
-    void append(const LogRecord &record);
+    void append(LogRecord record);
 
     // Writes everything queued (one last attempt if writing fails) and ends
     // the writing thread; later records are ignored.
