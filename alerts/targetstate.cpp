@@ -21,9 +21,12 @@ void TargetState::setRules(const StateRules &newRules)
 
 void TargetState::clearWindow()
 {
-    window.clear();
-    window.reserve(std::size_t(std::max(rules.lossWindow, 0)));
+    windowBits = 0;
+    windowRing.clear();
+    if (rules.lossWindow > wordWindow)
+        windowRing.reserve(std::size_t(rules.lossWindow));
     windowNext = 0;
+    windowFilled = 0;
     windowLost = 0;
 }
 
@@ -66,21 +69,28 @@ void TargetState::record(bool lost)
 {
     if (rules.lossWindow <= 0)
         return;
-    if (int(window.size()) < rules.lossWindow) {
-        window.push_back(lost);
+    const bool full = windowFilled == rules.lossWindow;
+    if (rules.lossWindow <= wordWindow) {
+        if (full)
+            windowLost -= int((windowBits >> (rules.lossWindow - 1)) & 1u);
+        windowBits = (windowBits << 1) | std::uint64_t(lost);
+    } else if (!full) {
+        windowRing.push_back(lost);
     } else {
-        char &oldest = window[std::size_t(windowNext)];
+        char &oldest = windowRing[std::size_t(windowNext)];
         windowLost -= oldest;
         oldest = lost;
         if (++windowNext == rules.lossWindow)
             windowNext = 0;
     }
+    if (!full)
+        ++windowFilled;
     windowLost += lost ? 1 : 0;
 }
 
 bool TargetState::degraded() const
 {
-    const bool lossy = rules.lossPercent > 0 && rules.lossWindow > 0 && int(window.size()) >= rules.lossWindow
+    const bool lossy = rules.lossPercent > 0 && rules.lossWindow > 0 && windowFilled >= rules.lossWindow
         && windowLost * 100 >= rules.lossPercent * rules.lossWindow;
     const bool slow = rules.latencyThresholdMs > 0 && slowInARow >= rules.slowAfter;
     return lossy || slow;

@@ -2,6 +2,7 @@
 #ifndef ZENTIRO_TARGETSTATE_H
 #define ZENTIRO_TARGETSTATE_H
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -60,9 +61,14 @@ private:
     int answeredInARow = 0;
     int slowInARow = 0;
     int lostInOutage = 0;
-    // The loss window as a ring of "lost" flags, 1 or 0.
-    std::vector<char> window;
+    // The loss window: the latest results' "lost" flags, the newest in bit 0
+    // of a word where the window fits in one (the usual case, no memory of
+    // its own), else in a ring.
+    static constexpr int wordWindow = 64;
+    std::uint64_t windowBits = 0;
+    std::vector<char> windowRing;
     int windowNext = 0;
+    int windowFilled = 0;
     int windowLost = 0;
 };
 

@@ -5,6 +5,13 @@
 #include <QtTest>
 
 namespace {
+StateRules lossWindow(int length)
+{
+    StateRules rules;
+    rules.lossWindow = length;
+    return rules;
+}
+
 StateRules rules(int downAfter, int upAfter, int latencyThresholdMs = 0)
 {
     StateRules rules;
@@ -66,6 +73,15 @@ void TestTargetState::changes_data()
     QTest::newRow("back to up once a loss leaves the window")
         << defaults << "5 - 5 - 18*5" << "0:up 19:degraded 21:up";
     QTest::newRow("one loss in 20 is not degraded") << defaults << "5 - 30*5" << "0:up";
+    // Windows of 64 results and less are kept in a word, longer ones in a ring.
+    const QString sevenSpreadLosses = QStringLiteral("- 5 ").repeated(6) + QStringLiteral("-");
+    QTest::newRow("a window of 64: degraded at the seventh loss in it, up when the first leaves")
+        << lossWindow(64) << "5 63*5 " + sevenSpreadLosses + " 52*5" << "0:up 76:degraded 128:up";
+    QTest::newRow("a window of 65 likewise, a result later")
+        << lossWindow(65) << "5 64*5 " + sevenSpreadLosses + " 53*5" << "0:up 77:degraded 130:up";
+    QTest::newRow("a window of 100: degraded at the tenth loss in it, up when the first leaves")
+        << lossWindow(100) << "5 99*5 " + QStringLiteral("- 5 ").repeated(9) + "- 82*5"
+        << "0:up 118:degraded 200:up";
     QTest::newRow("a lossy start is not judged before the window is full")
         << defaults << "5 - 5 - 5" << "0:up";
     QTest::newRow("an outage's losses leave the recovered target up")
