@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 // What watching the targets costs the GUI thread: results of 255 targets
-// with the states tracked or not, with the log file of every result, all 255
+// with the states tracked or not, with a log line of every result or not, all 255
 // going down and coming back at once, and the event log's memory.
 //   sh tests/support/netns-run.sh build-bench/bench/zentiro_bench_alerts [rounds]
 // No worker starts (the system "refuses" their threads): the results are
-// injected, as the workers' queued signals deliver them.
+// posted to the window's event queue, as the workers' queued signals are.
 #include "alerts/alertcontrol.h"
 #include "alerts/eventlog.h"
 #include "metrics/metricsstore.h"
@@ -56,13 +56,15 @@ std::unique_ptr<MainWindow> probingWindow(const QStringList &list)
     return window;
 }
 
-// Milliseconds for one round: a result of every target, then the events it caused.
+// Milliseconds for one round: a result of every target, delivered through the
+// event queue as the workers' queued signals deliver them, and the events it caused.
 double round(MainWindow &window, const QStringList &list, int latency)
 {
     QElapsedTimer timer;
     timer.start();
     for (const QString &address : list)
-        MainWindowTestAccess::pingResult(window, address, latency);
+        QMetaObject::invokeMethod(&window, "onPingResult", Qt::QueuedConnection, Q_ARG(QString, address),
+                                  Q_ARG(int, latency));
     drainEvents();
     return timer.nsecsElapsed() / 1e6;
 }
@@ -73,22 +75,44 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Rounds with and without the states tracked, in turn, so that both see the same machine.
-void perResult(MainWindow &window, const QStringList &list, int rounds, const char *label)
+// Rounds without and with what costs is measured, in turn, so that both see
+// the same machine.
+void perResult(MainWindow &window, const QStringList &list, int rounds, const char *label,
+               const std::function<void(bool)> &costing)
 {
     std::vector<double> without;
     std::vector<double> with;
     for (int run = 0; run < rounds; ++run) {
-        {
-            const AlertControl::Pause off(*window.alertControl());
-            without.push_back(round(window, list, 3 + run % 5));
-        }
+        costing(false);
+        without.push_back(round(window, list, 3 + run % 5));
+        costing(true);
         with.push_back(round(window, list, 3 + run % 5));
     }
     const double base = median(without);
-    const double tracked = median(with);
-    std::printf("%-44s %8.3f us/result without, %8.3f with: %+5.1f %%\n", label, base * 1000 / targets,
-                tracked * 1000 / targets, (tracked / base - 1) * 100);
+    const double costed = median(with);
+    std::printf("%-48s %8.3f us/result without, %8.3f with: %+5.1f %%\n", label, base * 1000 / targets,
+                costed * 1000 / targets, (costed / base - 1) * 100);
+}
+
+// The states and the metrics' counts, against none of it.
+void statesTracked(MainWindow &window, const QStringList &list, int rounds)
+{
+    std::unique_ptr<AlertControl::Pause> paused;
+    perResult(window, list, rounds, "states tracked, metrics counted (255 targets)", [&](bool on) {
+        paused.reset(on ? nullptr : new AlertControl::Pause(*window.alertControl()));
+    });
+}
+
+// A log line of every result, against the states alone.
+void resultsLogged(MainWindow &window, const QStringList &list, int rounds, const QString &folder)
+{
+    AlertSettings logging = window.alertControl()->settings();
+    logging.logEnabled = true;
+    logging.logFolder = folder;
+    perResult(window, list, rounds, "a log line of every result, over the states", [&](bool on) {
+        logging.logResults = on;
+        window.alertControl()->applySettings(logging);
+    });
 }
 
 // Waits for the gathered notifications to go out; false after ten seconds.
@@ -163,14 +187,8 @@ int main(int argc, char *argv[])
     QTemporaryDir folder;
 
     auto window = probingWindow(list);
-    perResult(*window, list, rounds, "states tracked (255 targets)");
-
-    AlertSettings logging = window->alertControl()->settings();
-    logging.logEnabled = true;
-    logging.logResults = true;
-    logging.logFolder = folder.path();
-    window->alertControl()->applySettings(logging);
-    perResult(*window, list, rounds, "states and a log line of every result");
+    statesTracked(*window, list, rounds);
+    resultsLogged(*window, list, rounds, folder.path());
     scrape(*window);
     window.reset();
 
