@@ -16,6 +16,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QSet>
 #include <QTableWidget>
 #include <QWindowStateChangeEvent>
 
@@ -54,7 +55,7 @@ AlertControl::AlertControl(QTableWidget *table, QPushButton *startButton, QWidge
     connect(startButton, &QPushButton::clicked, this, &AlertControl::onStartClicked);
     QAbstractItemModel *model = table->model();
     connect(model, &QAbstractItemModel::rowsRemoved, this, &AlertControl::onTableChanged);
-    connect(model, &QAbstractItemModel::dataChanged, this, &AlertControl::onTableChanged);
+    connect(model, &QAbstractItemModel::dataChanged, this, &AlertControl::onTableDataChanged);
     connect(model, &QAbstractItemModel::modelReset, this, &AlertControl::onTableChanged);
     window->installEventFilter(this);
     applyLog();
@@ -169,12 +170,20 @@ void AlertControl::onTableChanged()
     QTimer::singleShot(0, this, &AlertControl::forgetUnlisted);
 }
 
+// The latency cells change with every result; only addresses matter here.
+void AlertControl::onTableDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
+{
+    if (topLeft.column() <= TargetTable::Address && bottomRight.column() >= TargetTable::Address)
+        onTableChanged();
+}
+
 void AlertControl::forgetUnlisted()
 {
     listCheckPending = false;
     if (!table)
         return;
-    const QStringList listed = TargetTable::addresses(table);
+    const QStringList rows = TargetTable::addresses(table);
+    const QSet<QString> listed(rows.cbegin(), rows.cend());
     for (const QString &address : feed.monitor().addresses()) {
         if (!listed.contains(address))
             feed.forget(address);

@@ -21,6 +21,7 @@ class MonitorLog;
 class Preferences;
 class QAction;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QTableWidget;
 class TargetNames;
@@ -96,6 +97,7 @@ private:
     QMenu *createTrayMenu();
     void onStartClicked();
     void onTableChanged();
+    void onTableDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
     void forgetUnlisted();
     void logEvent(const StateEvent &event);
     void logResult(const QString &address, int latency, qint64 timeMs);
