@@ -11,6 +11,12 @@
 namespace {
 
 constexpr double millisecondsPerSecond = 1000.0;
+
+// 1 up, 0 down; anything else is unknown, -1.
+int knownUp(int up)
+{
+    return (up == 0 || up == 1) ? up : -1;
+}
 // Room for one target's lines in every family, so the text grows rarely.
 constexpr int bytesPerTarget = 2400;
 
@@ -95,16 +101,6 @@ void MetricsStore::recordResult(const QString &target, int latencyMs)
     countMilliseconds(table[target], latencyMs);
 }
 
-void MetricsStore::recordResult(const QString &target, const QString &name, int latencyMs, int up)
-{
-    QMutexLocker locker(&mutex);
-    Series &entry = table[target];
-    if (entry.name != name)
-        entry.name = name;
-    entry.up = (up == 0 || up == 1) ? up : -1;
-    countMilliseconds(entry, latencyMs);
-}
-
 MetricsStore::Series *MetricsStore::series(const QString &target)
 {
     QMutexLocker locker(&mutex);
@@ -114,7 +110,7 @@ MetricsStore::Series *MetricsStore::series(const QString &target)
 void MetricsStore::recordResult(Series *entry, int latencyMs, int up)
 {
     QMutexLocker locker(&mutex);
-    entry->up = (up == 0 || up == 1) ? up : -1;
+    entry->up = knownUp(up);
     countMilliseconds(*entry, latencyMs);
 }
 
@@ -171,7 +167,7 @@ void MetricsStore::setName(const QString &target, const QString &name)
 void MetricsStore::setUp(const QString &target, int up)
 {
     QMutexLocker locker(&mutex);
-    table[target].up = (up == 0 || up == 1) ? up : -1;
+    table[target].up = knownUp(up);
 }
 
 void MetricsStore::removeTarget(const QString &target)

@@ -41,9 +41,6 @@ public:
     void recordResult(const QString &target, int latencyMs);
     // The same with the round trip in seconds at finer resolution; negative is lost.
     void recordResultSeconds(const QString &target, double seconds);
-    // A probe's outcome with the target's name label and up value, taken at
-    // once: one lock and one look-up per result.
-    void recordResult(const QString &target, const QString &name, int latencyMs, int up);
     // The name label of the target's series; empty when it has none.
     void setName(const QString &target, const QString &name);
     // 1 up, 0 down, anything else unknown: no zentiro_target_up series then.

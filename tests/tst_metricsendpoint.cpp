@@ -37,8 +37,10 @@ void TestMetricsEndpoint::answers()
     QFETCH(int, status);
     QFETCH(QByteArray, bodyHolds);
     MetricsStore store;
-    store.recordResult(QStringLiteral("127.1.2.10"), QStringLiteral("网关"), 3, 1);
-    store.recordResult(QStringLiteral("127.1.2.10"), QStringLiteral("网关"), -1, 1);
+    store.setName(QStringLiteral("127.1.2.10"), QStringLiteral("网关"));
+    MetricsStore::Series *gateway = store.series(QStringLiteral("127.1.2.10"));
+    store.recordResult(gateway, 3, 1);
+    store.recordResult(gateway, -1, 1);
     MetricsServer server(store);
     QString error;
     QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
