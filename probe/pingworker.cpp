@@ -11,8 +11,6 @@
 namespace {
 constexpr int probeIntervalMs = 1000;
 constexpr int receiveTimeoutMs = 2000;
-// Longest a probe keeps waiting after stop() before it notices.
-constexpr int waitSliceMs = 50;
 constexpr int maxDatagrams = 5;
 constexpr int receiveBufferSize = 1024;
 constexpr int requestSize = 32;
@@ -208,24 +206,19 @@ std::optional<int> PingWorker::awaitReply(icmp::Socket &socket, std::uint32_t de
     return -1;
 }
 
-// One receive with the given deadline, waited for in slices so that stop()
-// ends it without sitting out the time-out.
+// One receive with the given deadline. stop() ends the wait through the
+// socket's interrupt(), so it is not cut into slices to look at running.
 icmp::Socket::Received PingWorker::receiveBefore(icmp::Socket &socket, unsigned char *buffer,
                                                  std::int64_t deadline, std::int64_t frequency)
 {
-    for (;;) {
-        if (!running)
-            return {};
-        const std::int64_t remaining = deadline - platform.counter();
-        if (remaining <= 0)
-            return icmp::Socket::Received::timedOut();
-        const std::int64_t remainingMs =
-            (remaining * millisecondsPerSecond + frequency - 1) / frequency;
-        const int slice = int(qMin<std::int64_t>(remainingMs, waitSliceMs));
-        const icmp::Socket::Received received = socket.receive(buffer, receiveBufferSize, slice);
-        if (received.status != icmp::Socket::Received::Status::TimedOut)
-            return received;
-    }
+    if (!running)
+        return {};
+    const std::int64_t remaining = deadline - platform.counter();
+    if (remaining <= 0)
+        return icmp::Socket::Received::timedOut();
+    const std::int64_t remainingMs =
+        (remaining * millisecondsPerSecond + frequency - 1) / frequency;
+    return socket.receive(buffer, receiveBufferSize, int(remainingMs));
 }
 
 // The system's notes of the request's departure and the reply's arrival,

@@ -414,11 +414,12 @@ void TestPingWorker::socketKind()
 {
     const int raw = listedSockets("raw");
     const int datagram = listedSockets("icmp");
-    int error = 0;
-    const std::unique_ptr<icmp::Socket> socket = icmp::Platform::system().openSocket(&error);
-    QVERIFY2(socket, qPrintable(QString::number(error)));
-    // A datagram socket is listed once connected, which gives it its port.
-    QVERIFY(socket->restrictTo(IcmpDatagrams::address(target), 0x4323));
+    // A datagram socket is listed once its first send gives it its port.
+    std::unique_ptr<icmp::Socket> socket;
+    std::int64_t sent = 0;
+    sendRequest(socket, sent);
+    if (QTest::currentTestFailed())
+        return;
     const bool allowed = datagramAllowed();
     QCOMPARE(listedSockets("icmp"), datagram + (allowed ? 1 : 0));
     QCOMPARE(listedSockets("raw"), raw + (allowed ? 0 : 1));

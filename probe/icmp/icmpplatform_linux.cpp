@@ -238,18 +238,26 @@ protected:
         return true;
     }
 
-    // Connects to destination with its ICMP errors reported.
-    bool connectTo(std::uint32_t destination)
+    // Takes only what destination sends, with its ICMP errors reported.
+    bool expectFrom(std::uint32_t destination)
     {
         const int on = 1;
         if (!check(::setsockopt(fd, SOL_IP, IP_RECVERR, &on, sizeof on)))
+            return false;
+        peer = destination;
+        return true;
+    }
+
+    // As expectFrom(), and the kernel drops what others send.
+    bool connectTo(std::uint32_t destination)
+    {
+        if (!expectFrom(destination))
             return false;
         const sockaddr_in address = socketAddress(destination);
         if (!check(retryOnEintr([&] {
                 return ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
             })))
             return false;
-        peer = destination;
         return true;
     }
 
@@ -277,17 +285,19 @@ protected:
     // The start of the request last sent.
     const unsigned char *sentRequest() const { return sentHeader; }
     bool sentWholeHeader() const { return sentLength == icmpHeaderSize; }
-    // This end's address and port, asked for the first time they are needed:
-    // only after a send are they settled for certain.
+    // This end's address, asked for the first time it is needed: only after
+    // a send is it settled for certain.
     std::uint32_t localAddress()
     {
-        learnLocalEnd();
+        if (!localKnown) {
+            localKnown = true;
+            sockaddr_in name {};
+            socklen_t nameLength = sizeof name;
+            if (::getsockname(fd, reinterpret_cast<sockaddr *>(&name), &nameLength) == 0
+                && name.sin_family == AF_INET)
+                local = name.sin_addr.s_addr;
+        }
         return local;
-    }
-    const unsigned char *localPort()
-    {
-        learnLocalEnd();
-        return port;
     }
 
     const int fd;
@@ -302,20 +312,6 @@ private:
     bool isFromPeer(const sockaddr_in &from) const
     {
         return from.sin_family == AF_INET && (peer == 0 || from.sin_addr.s_addr == peer);
-    }
-
-    void learnLocalEnd()
-    {
-        if (localKnown)
-            return;
-        localKnown = true;
-        sockaddr_in name {};
-        socklen_t nameLength = sizeof name;
-        if (::getsockname(fd, reinterpret_cast<sockaddr *>(&name), &nameLength) == 0
-            && name.sin_family == AF_INET) {
-            local = name.sin_addr.s_addr;
-            std::memcpy(port, &name.sin_port, sizeof port);
-        }
     }
 
     enum class Input { Ready, Expired, Broken };
@@ -456,7 +452,6 @@ private:
     std::uint32_t peer = 0;  // set once connected
     bool localKnown = false;
     std::uint32_t local = 0; // address of this end, once asked for
-    unsigned char port[2] = {};
     std::int64_t departed = 0; // when the request left, on the monotonic clock
     unsigned char sentHeader[icmpHeaderSize] = {};
     std::size_t sentLength = 0;
@@ -581,12 +576,12 @@ public:
     explicit DatagramSocket(int fd) : IcmpSocket(fd) {}
 
     // The kernel keeps other identifiers away already. Replies of other
-    // sources carrying this socket's identifier would still come through;
-    // receiving drops them. Nothing came before: the socket has no
-    // identifier until it is connected.
+    // sources carrying this socket's identifier would still come through,
+    // connected or not; receiving drops them. Nothing came before: the
+    // socket has no identifier until its first send.
     bool restrictTo(std::uint32_t destination, std::uint16_t) override
     {
-        return connectTo(destination);
+        return expectFrom(destination);
     }
 
 protected:
@@ -603,14 +598,16 @@ protected:
         if (length < 0)
             return -1;
         restoreIdentifier(message, std::size_t(length));
-        writeIpv4Header(datagram, std::size_t(length), from->sin_addr.s_addr, localAddress());
+        // Bound to no address, the socket has none to put as the destination;
+        // nothing reads that field.
+        writeIpv4Header(datagram, std::size_t(length), from->sin_addr.s_addr, 0);
         return long(ipv4HeaderSize + std::size_t(length));
     }
 
+    // The kernel hands a socket only the errors quoting its own identifier.
     bool isOwnRequest(const unsigned char *quoted) override
     {
         return sentWholeHeader() && quoted[icmpTypeOffset] == EchoRequestType
-            && std::memcmp(quoted + icmpIdentifierOffset, localPort(), 2) == 0
             && std::memcmp(quoted + icmpSequenceOffset, sentRequest() + icmpSequenceOffset, 2)
             == 0;
     }
@@ -618,10 +615,10 @@ protected:
 private:
     // Gives the worker back the identifier it wrote, with the checksum the
     // message would then have carried (the kernel checked the original).
+    // Every reply it hands over carries the socket's own identifier.
     void restoreIdentifier(unsigned char *message, std::size_t length)
     {
-        if (!sentWholeHeader() || length < icmpHeaderSize
-            || std::memcmp(message + icmpIdentifierOffset, localPort(), 2) != 0)
+        if (!sentWholeHeader() || length < icmpHeaderSize)
             return;
         std::memcpy(message + icmpIdentifierOffset, sentRequest() + icmpIdentifierOffset, 2);
         storeIcmpChecksum(message, int(length));
