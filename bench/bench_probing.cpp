@@ -18,6 +18,7 @@
 // HOST counting on from 256 in each further /24 (127.1.3.1 is 257).
 #include "app/mainwindow.h"
 #include "benchsupport.h"
+#include "logging/logwriter.h"
 #include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/processresources.h"
@@ -37,7 +38,9 @@
 #include <cstdio>
 #include <map>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using ProcessResources::openFileCount;
 using ProcessResources::threadCount;
@@ -74,12 +77,17 @@ long resultCount = 0;
 std::map<QString, long> otherLines; // other debug lines, by their first words
 bool counting = false;
 
+// The program's own log writer, which every debug line also goes through:
+// formatting and writing the lines is part of what probing costs.
+QtMessageHandler programLog = nullptr;
+
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     if (type != QtDebugMsg) {
         quietHandler(type, context, message);
         return;
     }
+    programLog(type, context, message);
     if (!counting)
         return;
     static const QString bufferFor = QStringLiteral("Buffer for \"");
@@ -405,7 +413,13 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
-    qInstallMessageHandler(messageHandler);
+    // As the program writes its lines to the standard error, onto /dev/null.
+    const int discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    LogWriter log([discard](const char *text, std::size_t size) {
+        return ::write(discard, text, size) == ssize_t(size);
+    });
+    log.installAsMessageHandler();
+    programLog = qInstallMessageHandler(messageHandler);
     if (!insideNamespace())
         return 2;
 

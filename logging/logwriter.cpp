@@ -13,6 +13,10 @@
 
 namespace {
 constexpr std::chrono::milliseconds finalFlush { 2000 };
+// How long the writer lets lines gather once one has come: probes log a line
+// each, spread over the second, and a wake-up and a write per line would
+// cost more than the line itself.
+constexpr std::chrono::milliseconds gatherTime { 20 };
 } // namespace
 
 struct LogWriter::State
@@ -21,6 +25,10 @@ struct LogWriter::State
     std::size_t capacity;
     std::mutex mutex;
     std::condition_variable changed;
+    // Ends the gathering early: a flush waits, the writer stops, or the
+    // queue is half full.
+    std::condition_variable hurry;
+    std::size_t flushing = 0;
     std::deque<std::string> queue;
     std::size_t dropped = 0;
     std::uint64_t posted = 0;
@@ -38,6 +46,9 @@ struct LogWriter::State
             changed.wait(lock, [this] { return stopping || !queue.empty(); });
             if (queue.empty())
                 return;
+            // Posting does not wake a writer that waits here, only a
+            // writer that waits for lines.
+            hurry.wait_for(lock, gatherTime, [this] { return mustHurry(); });
             std::deque<std::string> batch;
             batch.swap(queue);
             lock.unlock();
@@ -55,6 +66,8 @@ struct LogWriter::State
             changed.notify_all();
         }
     }
+
+    bool mustHurry() const { return stopping || flushing > 0 || queue.size() >= capacity / 2; }
 
     static std::string joined(const std::deque<std::string> &lines)
     {
@@ -127,6 +140,7 @@ LogWriter::~LogWriter()
     std::lock_guard<std::mutex> lock(state->mutex);
     state->stopping = true;
     state->changed.notify_all();
+    state->hurry.notify_all();
 }
 
 void LogWriter::post(std::string line)
@@ -139,13 +153,19 @@ void LogWriter::post(std::string line)
     state->queue.push_back(std::move(line));
     ++state->posted;
     state->changed.notify_all();
+    if (state->queue.size() == state->capacity / 2)
+        state->hurry.notify_all();
 }
 
 bool LogWriter::flush(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
     const std::uint64_t target = state->posted;
-    return state->changed.wait_for(lock, timeout, [&] { return state->written >= target; });
+    ++state->flushing;
+    state->hurry.notify_all();
+    const bool done = state->changed.wait_for(lock, timeout, [&] { return state->written >= target; });
+    --state->flushing;
+    return done;
 }
 
 void LogWriter::installAsMessageHandler()

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -151,6 +152,7 @@ private slots:
     void linesInOrder();
     void blockedOutputDropsAndCounts();
     void linesWaitingTogetherWrittenTogether();
+    void linesMomentsApartWrittenTogether();
     void outputGone();
     void messagesFormattedAsTheToolkitPrintsThem();
     void patternLeavingTheMessageOutPrintsNothing();
@@ -222,6 +224,26 @@ void TestLogWriter::linesWaitingTogetherWrittenTogether()
     QVERIFY(writer.flush(std::chrono::milliseconds(10000)));
     const std::vector<std::string> expected { "first\n", "second\nthird\nfourth\n" };
     QCOMPARE(held.taken(), expected);
+}
+
+void TestLogWriter::linesMomentsApartWrittenTogether()
+{
+    // As probes log: one line, then the next a moment later. The writer
+    // lets them gather instead of waking and writing for each.
+    HeldSink held;
+    held.release();
+    LogWriter writer(held.sink());
+    for (const char *line : { "first", "second", "third" }) {
+        writer.post(line);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    QVERIFY(writer.flush(std::chrono::milliseconds(10000)));
+    const std::vector<std::string> writes = held.taken();
+    std::string all;
+    for (const std::string &write : writes)
+        all += write;
+    QCOMPARE(all, std::string("first\nsecond\nthird\n"));
+    QVERIFY2(writes.size() < 3, qPrintable(QString::number(writes.size())));
 }
 
 void TestLogWriter::outputGone()
