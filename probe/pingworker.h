@@ -29,9 +29,17 @@ public:
 
     const QString targetIp;
 
-    // Stack for a worker's thread: a probe needs a few kilobytes, the default
-    // 8 MB would cost 2 GB of address space for a /24.
+    // Stack for a worker's thread: a probe needs about 9 KB, the default
+    // 8 MB would cost 2 GB of address space for a /24. The C library keeps
+    // up to 40 MB of ended threads' stacks for new ones; at this size a
+    // thousand workers fit, and stopping and starting them maps and unmaps
+    // no memory (each unmapping interrupts every core). The address
+    // sanitizer's padded frames need several times more.
+#if defined(__SANITIZE_ADDRESS__)
     static constexpr unsigned threadStackSize = 256 * 1024;
+#else
+    static constexpr unsigned threadStackSize = 32 * 1024;
+#endif
 
 signals:
     void resultReady(QString ip, int latency);

@@ -22,11 +22,14 @@ void MainWindow::on_startPingButton_clicked()
     button->setText(start ? QStringLiteral("停止") : QStringLiteral("开始"));
 
     QMutexLocker locker(&workersMutex);
-    disposeWorkers(workers);
+    // The buttons are rebuilt while the old workers' threads end: neither
+    // needs the other, and a thousand threads take a while to end.
+    const QList<QThread *> ending = WorkerThreads::requestEnd(workers);
     workers.clear();
     if (start)
         startWorkers();
     updateTableButtons();
+    WorkerThreads::awaitEnd(ending);
 }
 
 void MainWindow::startWorkers()

@@ -42,6 +42,11 @@ void startThread(QThread *thread)
 
 void dispose(const QList<PingWorker *> &disposed)
 {
+    awaitEnd(requestEnd(disposed));
+}
+
+QList<QThread *> requestEnd(const QList<PingWorker *> &disposed)
+{
     // Ask every worker to stop before waiting for any of them, so that
     // stopping many takes about as long as stopping one.
     QList<QThread *> threads;
@@ -55,7 +60,14 @@ void dispose(const QList<PingWorker *> &disposed)
         thread->quit();
         threads.append(thread);
     }
-    for (QThread *thread : qAsConst(threads))
+    return threads;
+}
+
+void awaitEnd(const QList<QThread *> &threads)
+{
+    // A finished thread deletes itself only once the caller's event loop
+    // runs again, so every one of them is still there to wait for.
+    for (QThread *thread : threads)
         thread->wait();
 }
 

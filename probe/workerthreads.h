@@ -35,6 +35,12 @@ void startThread(QThread *thread);
 
 // Stops and joins the workers' threads; the workers are destroyed on them.
 void dispose(const QList<PingWorker *> &disposed);
+// dispose() in two steps, for a caller with other work to do meanwhile:
+// asks the workers to stop and their threads to end, and then waits for
+// those threads. The caller's thread runs no event loop in between: a
+// thread that has ended is deleted by it.
+QList<QThread *> requestEnd(const QList<PingWorker *> &disposed);
+void awaitEnd(const QList<QThread *> &threads);
 
 } // namespace WorkerThreads
 

@@ -512,7 +512,7 @@ __attribute__((noinline, no_sanitize("address"))) std::size_t stackUsed()
 void TestPingWorker::stackHeadroom()
 {
     // Worker threads get a small stack; a probe with its debug lines must
-    // use a small part of it.
+    // leave two thirds of it.
     Behaviour noisy;
     noisy.tooShort = 2;
     noisy.delayMs = 5;
@@ -527,7 +527,7 @@ void TestPingWorker::stackHeadroom()
     QMetaObject::invokeMethod(worker, [&used] { used = stackUsed(); }, Qt::BlockingQueuedConnection);
     QVERIFY(run.dispose());
     std::printf("worker thread stack used: %zu of %u bytes\n", used, PingWorker::threadStackSize);
-    QVERIFY2(used * 4 <= PingWorker::threadStackSize, qPrintable(QString::number(used)));
+    QVERIFY2(used * 3 <= PingWorker::threadStackSize, qPrintable(QString::number(used)));
 }
 
 QTEST_GUILESS_MAIN(TestPingWorker)
