@@ -11,7 +11,10 @@
 #include <thread>
 #include <memory>
 
+#include <linux/net_tstamp.h>
 #include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "probe/icmp/checksum.h"
 #include "probe/icmp/icmpplatform.h"
@@ -72,6 +75,7 @@ private slots:
     void destination();
     void stopBeforeTick();
     void kernelNotesArrival();
+    void arrivalNotesHeldWhileStarted();
     void socketKind();
     void kernelNotesDeparture();
     void interruptEndsWait();
@@ -408,6 +412,46 @@ void TestPingWorker::kernelNotesArrival()
     const std::int64_t arrival = reply.arrival;
     QVERIFY2(arrival >= sent + 20 * 1000000 && arrival < received - 40 * 1000000,
              qPrintable(QStringLiteral("%1 %2 %3").arg(sent).arg(arrival).arg(received)));
+}
+
+namespace {
+// The process's socket descriptors.
+QSet<int> openSockets()
+{
+    QSet<int> sockets;
+    const QStringList names = QDir(QStringLiteral("/proc/self/fd"))
+                                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        char target[64] = {};
+        const QByteArray path = "/proc/self/fd/" + name.toLatin1();
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0
+            && std::strncmp(target, "socket:", 7) == 0)
+            sockets.insert(name.toInt());
+    }
+    return sockets;
+}
+} // namespace
+
+void TestPingWorker::arrivalNotesHeldWhileStarted()
+{
+    // While the library is started, as each worker starts it, one socket
+    // keeps the kernel noting arrivals: the probes' own sockets, each living
+    // for one probe, would switch that on and off with every probe.
+    icmp::Platform &platform = icmp::Platform::system();
+    const QSet<int> before = openSockets();
+    QCOMPARE(platform.startup(), 0);
+    const QSet<int> held = openSockets() - before;
+    QCOMPARE(platform.startup(), 0);
+    QCOMPARE(openSockets() - before, held);
+    QCOMPARE(held.size(), 1);
+    int flags = 0;
+    socklen_t size = sizeof flags;
+    QCOMPARE(::getsockopt(*held.begin(), SOL_SOCKET, SO_TIMESTAMPING, &flags, &size), 0);
+    QVERIFY(flags & SOF_TIMESTAMPING_RX_SOFTWARE);
+    platform.cleanup();
+    QCOMPARE(openSockets() - before, held);
+    platform.cleanup();
+    QCOMPARE(openSockets() - before, QSet<int>());
 }
 
 void TestPingWorker::socketKind()

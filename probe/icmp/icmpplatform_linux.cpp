@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include <linux/errqueue.h>
 #include <linux/filter.h>
@@ -625,11 +626,52 @@ private:
     }
 };
 
+// The kernel notes when datagrams arrive only while some socket asks for
+// it, and switches that on and off by patching its own code, on a work
+// queue, once the count of such sockets leaves or reaches zero. A probe's
+// socket lives for one probe: each probe of a lone worker would flip it
+// twice, and its reply would often come before the note was switched on.
+// One socket that asks for the notes while any worker exists keeps them on.
+class ArrivalNotes
+{
+public:
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (holders++ > 0)
+            return;
+        keeper = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int flags = SOF_TIMESTAMPING_RX_SOFTWARE;
+        // Without it each probe's socket still asks on its own.
+        if (keeper >= 0)
+            ::setsockopt(keeper, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags);
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (holders == 0 || --holders > 0)
+            return;
+        if (keeper >= 0)
+            ::close(keeper);
+        keeper = -1;
+    }
+
+private:
+    std::mutex mutex;
+    int holders = 0;
+    int keeper = -1;
+};
+
 class LinuxPlatform final : public Platform
 {
 public:
-    int startup() override { return 0; }
-    void cleanup() override {}
+    int startup() override
+    {
+        arrivalNotes.hold();
+        return 0;
+    }
+    void cleanup() override { arrivalNotes.release(); }
 
     std::unique_ptr<Socket> openSocket(int *error) override
     {
@@ -663,6 +705,7 @@ public:
     std::int64_t frequency() override { return nanosecondsPerSecond; }
 
 private:
+    ArrivalNotes arrivalNotes;
     std::atomic<bool> datagramRefused { false };
     AccessHint hint { accessHintText };
     CrowdedIdentifiers crowded;
