@@ -450,7 +450,7 @@ private:
         return received;
     }
 
-    std::uint32_t peer = 0;  // set once connected
+    std::uint32_t peer = 0;  // whose datagrams the probe takes, once restricted
     bool localKnown = false;
     std::uint32_t local = 0; // address of this end, once asked for
     std::int64_t departed = 0; // when the request left, on the monotonic clock
