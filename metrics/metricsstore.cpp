@@ -120,42 +120,48 @@ void MetricsStore::recordResultSeconds(const QString &target, double seconds)
     count(table[target], seconds);
 }
 
+// The index of the first bound not below seconds (le means "less or
+// equal"); the number of bounds when it is above them all.
+std::size_t MetricsStore::bucketOf(double seconds)
+{
+    const auto &bounds = rttBucketBounds();
+    return std::size_t(std::lower_bound(bounds.begin(), bounds.end(), seconds) - bounds.begin());
+}
+
 void MetricsStore::count(Series &entry, double seconds)
 {
-    ++entry.probes;
-    if (seconds < 0)
+    if (seconds < 0) {
+        ++entry.probes;
         return;
+    }
+    countReply(entry, seconds, bucketOf(seconds));
+}
+
+void MetricsStore::countReply(Series &entry, double seconds, std::size_t bucket)
+{
+    ++entry.probes;
     ++entry.replies;
     entry.rttSum += seconds;
-    const auto &bounds = rttBucketBounds();
-    // The first bound not below the value: le means "less or equal".
-    const auto bucket = std::lower_bound(bounds.begin(), bounds.end(), seconds);
-    if (bucket != bounds.end())
-        ++entry.buckets[static_cast<std::size_t>(bucket - bounds.begin())];
+    if (bucket < entry.buckets.size())
+        ++entry.buckets[bucket];
 }
 
 // Whole milliseconds up to the last bound find their bucket in a table made
-// once by the search above, so that a result costs no search.
+// once, so that a result costs no search.
 void MetricsStore::countMilliseconds(Series &entry, int latencyMs)
 {
     constexpr int tabledMs = 2000; // the last bound, 2 s
     static const std::array<std::uint8_t, tabledMs + 1> bucketOfMs = [] {
         std::array<std::uint8_t, tabledMs + 1> buckets{};
-        const auto &bounds = rttBucketBounds();
-        for (int ms = 0; ms <= tabledMs; ++ms) {
-            const auto bound = std::lower_bound(bounds.begin(), bounds.end(), ms / millisecondsPerSecond);
-            buckets[std::size_t(ms)] = std::uint8_t(bound - bounds.begin());
-        }
+        for (int ms = 0; ms <= tabledMs; ++ms)
+            buckets[std::size_t(ms)] = std::uint8_t(bucketOf(ms / millisecondsPerSecond));
         return buckets;
     }();
-    if (latencyMs < 0 || latencyMs > tabledMs) {
-        count(entry, latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond);
-        return;
-    }
-    ++entry.probes;
-    ++entry.replies;
-    entry.rttSum += latencyMs / millisecondsPerSecond;
-    ++entry.buckets[bucketOfMs[std::size_t(latencyMs)]];
+    const double seconds = latencyMs < 0 ? -1.0 : latencyMs / millisecondsPerSecond;
+    if (latencyMs < 0 || latencyMs > tabledMs)
+        count(entry, seconds);
+    else
+        countReply(entry, seconds, bucketOfMs[std::size_t(latencyMs)]);
 }
 
 void MetricsStore::setName(const QString &target, const QString &name)

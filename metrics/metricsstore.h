@@ -75,6 +75,8 @@ private:
     // A probe's outcome in its series; seconds negative for a lost reply.
     static void count(Series &entry, double seconds);
     static void countMilliseconds(Series &entry, int latencyMs);
+    static std::size_t bucketOf(double seconds);
+    static void countReply(Series &entry, double seconds, std::size_t bucket);
 
     struct Entry
     {

@@ -14,7 +14,6 @@
 #include <linux/net_tstamp.h>
 #include <pthread.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include "probe/icmp/checksum.h"
 #include "probe/icmp/icmpplatform.h"
@@ -26,6 +25,7 @@
 #include "support/messagecapture.h"
 #include "support/netns.h"
 #include "support/pingworkertestaccess.h"
+#include "support/processresources.h"
 #include "support/probercontract.h"
 #include "support/workerthread.h"
 
@@ -414,30 +414,13 @@ void TestPingWorker::kernelNotesArrival()
              qPrintable(QStringLiteral("%1 %2 %3").arg(sent).arg(arrival).arg(received)));
 }
 
-namespace {
-// The process's socket descriptors.
-QSet<int> openSockets()
-{
-    QSet<int> sockets;
-    const QStringList names = QDir(QStringLiteral("/proc/self/fd"))
-                                  .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString &name : names) {
-        char target[64] = {};
-        const QByteArray path = "/proc/self/fd/" + name.toLatin1();
-        if (::readlink(path.constData(), target, sizeof target - 1) > 0
-            && std::strncmp(target, "socket:", 7) == 0)
-            sockets.insert(name.toInt());
-    }
-    return sockets;
-}
-} // namespace
-
 void TestPingWorker::arrivalNotesHeldWhileStarted()
 {
     // While the library is started, as each worker starts it, one socket
     // keeps the kernel noting arrivals: the probes' own sockets, each living
     // for one probe, would switch that on and off with every probe.
     icmp::Platform &platform = icmp::Platform::system();
+    using ProcessResources::openSockets;
     const QSet<int> before = openSockets();
     QCOMPARE(platform.startup(), 0);
     const QSet<int> held = openSockets() - before;

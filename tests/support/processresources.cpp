@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QString>
 
 namespace ProcessResources {
@@ -26,18 +27,37 @@ int threadCount()
     return count;
 }
 
-int openFileCount()
+namespace {
+// Each open descriptor with what its link names. For what names no file
+// ("anon_inode:[eventfd]", "socket:[123]") the toolkit makes a path of it
+// below the descriptors' folder.
+template<typename Visit>
+void forEachDescriptor(Visit visit)
 {
     const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        visit(descriptor.toInt(), QFile::symLinkTarget(descriptors.filePath(descriptor)));
+}
+} // namespace
+
+int openFileCount()
+{
     int count = 0;
-    for (const QString &descriptor : descriptors.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        // The link names no file ("anon_inode:[eventfd]"): the toolkit makes
-        // a path of it below the descriptors' folder.
-        const QString target = QFile::symLinkTarget(descriptors.filePath(descriptor));
+    forEachDescriptor([&count](int, const QString &target) {
         if (!target.endsWith(QLatin1String("anon_inode:[eventfd]")))
             ++count;
-    }
+    });
     return count;
+}
+
+QSet<int> openSockets()
+{
+    QSet<int> sockets;
+    forEachDescriptor([&sockets](int descriptor, const QString &target) {
+        if (target.contains(QLatin1String("socket:[")))
+            sockets.insert(descriptor);
+    });
+    return sockets;
 }
 
 long residentKilobytes()

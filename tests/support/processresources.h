@@ -2,6 +2,8 @@
 #ifndef ZENTIRO_PROCESSRESOURCES_H
 #define ZENTIRO_PROCESSRESOURCES_H
 
+#include <QSet>
+
 // What this process holds right now, read from /proc/self: to see that
 // probing leaves no thread or socket behind.
 namespace ProcessResources {
@@ -14,6 +16,8 @@ int threadCount();
 // pooled ones too, keeps one for its event loop, and threadCount() tells of
 // those threads.
 int openFileCount();
+// The open socket descriptors.
+QSet<int> openSockets();
 // Resident memory in kilobytes (VmRSS), or -1 where it cannot be read.
 long residentKilobytes();
 
