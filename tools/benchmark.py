@@ -247,9 +247,9 @@ def reference_row(tool, targets, figures, samples, reference):
     }
 
 
-def measure(bench, targets, seconds, results, label):
-    """Zentiro, then fping, on the same targets; their rows, the reference
-    RTTs and Zentiro's figures."""
+def measure(bench, floor, targets, seconds, results, label):
+    """Zentiro, then fping, then the floor program, on the same targets;
+    their rows, the reference RTTs and Zentiro's figures."""
     addresses = [address_of(key) for key in target_keys(targets)]
     print(f"{targets} targets{label}: Zentiro", flush=True)
     figures, samples, other, _ = run_zentiro(bench, ["probe", str(targets), str(seconds)])
@@ -268,9 +268,15 @@ def measure(bench, targets, seconds, results, label):
     fping_row = reference_row("fping" + label, targets, fping, fping_samples, reference)
     if other:
         print("  other debug lines: " + "; ".join(f"{k} ×{v}" for k, v in other.items()))
-    return zentiro, fping_row, reference, figures
+    print(f"{targets} targets{label}: floor", flush=True)
+    floor_figures, floor_samples, _, _ = run_zentiro(floor, [str(targets), str(seconds)])
+    floor_row = zentiro_row(targets, floor_figures, floor_samples, reference)
+    floor_row["tool"] = FLOOR_TOOL + label
+    return zentiro, fping_row, floor_row, reference, figures
 
 
+# Probing in Zentiro's shape without its code (bench/probe_floor.cpp).
+FLOOR_TOOL = "floor: thread per target, socket per probe"
 HEADLESS_COUNTS = [255, WHOLE_SUBNETS]
 PROBES_LINE = re.compile(r'^zentiro_(probes|replies)_total\{target="127\.1\.(\d+)\.(\d+)",[^}]*\} (\d+)$')
 
@@ -489,6 +495,7 @@ def main():
     counts = [int(c) for c in options.counts.split(",")]
 
     bench = os.path.join(options.build, "bench", "zentiro_bench_probing")
+    floor = os.path.join(options.build, "bench", "zentiro_probe_floor")
     responder_program = os.path.join(options.build, "tests", "zentiro_echoresponder")
     program = os.path.join(options.build, "zentiro")
     os.makedirs(options.results, exist_ok=True)
@@ -524,9 +531,9 @@ def main():
     responder = Responder(responder_program)
     try:
         for targets in counts:
-            zentiro, fping_row, reference, figures = measure(bench, targets, options.seconds,
-                                                              options.results, "")
-            rows += [(targets, zentiro), (targets, fping_row)]
+            zentiro, fping_row, floor_row, reference, figures = measure(
+                bench, floor, targets, options.seconds, options.results, "")
+            rows += [(targets, zentiro), (targets, fping_row), (targets, floor_row)]
             references.append(((targets, "fping"), reference))
             plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
             stops.append((targets, figures))
@@ -544,9 +551,9 @@ def main():
         if options.load:
             with BackgroundLoad(options.results):
                 for targets in [c for c in LOAD_COUNTS if c in counts]:
-                    zentiro, fping_row, reference, _ = measure(bench, targets, options.seconds,
-                                                               options.results, ", compile load")
-                    rows += [(targets, zentiro), (targets, fping_row)]
+                    zentiro, fping_row, floor_row, reference, _ = measure(
+                        bench, floor, targets, options.seconds, options.results, ", compile load")
+                    rows += [(targets, zentiro), (targets, fping_row), (targets, floor_row)]
                     references.append(((targets, "fping, compile load"), reference))
         print("GUI-thread operations, 250 answering", flush=True)
         gui = {"answering": run_zentiro(bench, ["gui", "5"])[0]}

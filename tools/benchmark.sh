@@ -66,7 +66,7 @@ while [ $# -gt 0 ]; do
 done
 
 sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3 g++ linux-perf strace
-build_bench_targets zentiro_bench_probing zentiro_echoresponder zentiro
+build_bench_targets zentiro_bench_probing zentiro_probe_floor zentiro_echoresponder zentiro
 
 mkdir -p results
 run() {
