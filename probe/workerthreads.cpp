@@ -3,7 +3,9 @@
 
 #include "platform/processlimits.h"
 #include "probe/pingworker.h"
+#include "probe/workerdispatcher.h"
 
+#include <QAbstractEventDispatcher>
 #include <QThread>
 
 namespace WorkerThreads {
@@ -19,6 +21,8 @@ PingWorker *start(const QString &address, QObject *threadOwner, Starter starter,
     auto *worker = new PingWorker(address);
     auto *thread = new QThread(threadOwner);
     thread->setStackSize(PingWorker::threadStackSize);
+    if (QAbstractEventDispatcher *dispatcher = WorkerDispatcher::create())
+        thread->setEventDispatcher(dispatcher);
     worker->moveToThread(thread);
     QObject::connect(thread, &QThread::started, worker, &PingWorker::startPing);
     connect(worker);

@@ -13,6 +13,7 @@
 #include "support/targetrows.h"
 #include "targets/targettable.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -144,6 +145,7 @@ private slots:
     void liveResults();
     void probeRate_data();
     void probeRate();
+    void workerThreadsRunThePlainLoop();
     void rowAddedWhileProbingWaitsForRestart();
     void reorderingKeepsResultsOnTheirRows();
     void promotedRowKeepsItsResults();
@@ -297,6 +299,29 @@ void TestProbeControl::probeRate()
                                 .arg(results).arg(periods).arg(periodMs);
     QVERIFY2(results <= periods + 1 && results >= periods / 2, qPrintable(counted));
     QCOMPARE(latencyOf(address) == QLatin1String("Timeout"), !answers);
+}
+
+void TestProbeControl::workerThreadsRunThePlainLoop()
+{
+    const QStringList addresses = {QStringLiteral("127.0.0.26"), QStringLiteral("127.0.0.27")};
+    for (const QString &address : addresses) {
+        responder->setBehaviour(address, replyAfter(0));
+        TargetRows::add(*window, address);
+    }
+    clickStart();
+    const QList<PingWorker *> &workers = MainWindowTestAccess::workers(*window);
+    QCOMPARE(workers.size(), addresses.size());
+    // Their timers and posted calls work: a second result comes a tick later.
+    for (const QString &address : addresses)
+        QTRY_VERIFY_WITH_TIMEOUT(bufferLines(address).size() >= 2, 10000);
+    // Where the toolkit's threads would run glib's loop, workers do not.
+    for (PingWorker *worker : workers) {
+        const QAbstractEventDispatcher *dispatcher = worker->thread()->eventDispatcher();
+        QVERIFY(dispatcher);
+        QVERIFY2(!dispatcher->inherits("QEventDispatcherGlib"), dispatcher->metaObject()->className());
+    }
+    clickStart();
+    QCOMPARE(workerCount(), 0);
 }
 
 void TestProbeControl::rowAddedWhileProbingWaitsForRestart()
