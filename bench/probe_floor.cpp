@@ -163,6 +163,11 @@ int probeOnce(const Prober &prober, std::uint16_t sequence)
             pollfd entry { fd, POLLIN, 0 };
             if (left <= 0 || poll(&entry, 1, int(left / nanosecondsPerMillisecond) + 1) <= 0)
                 break;
+            // A send stamp queued late wakes the wait; it is not a datagram.
+            if ((entry.revents & POLLERR) && receive(fd, MSG_ERRQUEUE, buffer, sizeof buffer, &sent) >= 0) {
+                --examined;
+                continue;
+            }
             const ssize_t length = receive(fd, 0, buffer, sizeof buffer, &arrived);
             if (length >= 8 && buffer[0] == ICMP_ECHOREPLY && buffer[6] == request[6]
                 && buffer[7] == request[7] && sent != 0 && arrived >= sent)
@@ -275,6 +280,11 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: zentiro_probe_floor TARGETS SECONDS\n");
         return 2;
     }
+    // As Zentiro does: one socket asks for receive stamps throughout, so the
+    // kernel does not switch its stamping on and off with every probe.
+    const int stampsHeld = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int receiveStamps = SOF_TIMESTAMPING_RX_SOFTWARE;
+    setsockopt(stampsHeld, SOL_SOCKET, SO_TIMESTAMPING, &receiveStamps, sizeof receiveStamps);
     Results results;
     results.wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     const int stopFd = eventfd(0, EFD_CLOEXEC);
@@ -322,5 +332,6 @@ int main(int argc, char **argv)
     }
     close(stopFd);
     close(results.wake);
+    close(stampsHeld);
     return 0;
 }

@@ -268,15 +268,20 @@ def measure(bench, floor, targets, seconds, results, label):
     fping_row = reference_row("fping" + label, targets, fping, fping_samples, reference)
     if other:
         print("  other debug lines: " + "; ".join(f"{k} ×{v}" for k, v in other.items()))
-    print(f"{targets} targets{label}: floor", flush=True)
-    floor_figures, floor_samples, _, _ = run_zentiro(floor, [str(targets), str(seconds)])
-    floor_row = zentiro_row(targets, floor_figures, floor_samples, reference)
-    floor_row["tool"] = FLOOR_TOOL + label
+    floor_row = None
+    if targets in FLOOR_COUNTS:
+        print(f"{targets} targets{label}: floor", flush=True)
+        floor_figures, floor_samples, _, _ = run_zentiro(floor, [str(targets), str(seconds)])
+        floor_row = zentiro_row(targets, floor_figures, floor_samples, reference)
+        floor_row["tool"] = FLOOR_TOOL + label
     return zentiro, fping_row, floor_row, reference, figures
 
 
 # Probing in Zentiro's shape without its code (bench/probe_floor.cpp).
 FLOOR_TOOL = "floor: thread per target, socket per probe"
+# With 16 targets its figures swing by a factor of ten from run to run, for a
+# reason not yet found; with hundreds they are steady.
+FLOOR_COUNTS = [255, WHOLE_SUBNETS]
 HEADLESS_COUNTS = [255, WHOLE_SUBNETS]
 PROBES_LINE = re.compile(r'^zentiro_(probes|replies)_total\{target="127\.1\.(\d+)\.(\d+)",[^}]*\} (\d+)$')
 
@@ -430,7 +435,11 @@ def write_table(rows, references, gui, stops, seconds, path):
         "steady the machine and the responder were. \"compile load\": two compiler "
         "processes at nice 19 run throughout. \"Zentiro --headless\": the program without a "
         "window on the same list, its probes counted by its own metrics endpoint (scraped once "
-        "at the end; its accuracy columns need the samples only the window's benchmark has). fping's -i 1 spaces its requests at least 1 ms "
+        "at the end; its accuracy columns need the samples only the window's benchmark has). "
+        f"\"{FLOOR_TOOL}\" (255 and 1020 targets): bench/probe_floor.cpp, the same probing "
+        "without Zentiro's code (a thread per target, each probe's own ICMP datagram socket with "
+        "the kernel's stamps, one wake of a main thread per result), which shows what that shape "
+        "costs on this machine. fping's -i 1 spaces its requests at least 1 ms "
         "apart, so at 1020 targets it sends fewer than one per target per second. "
         f"net.ipv4.ping_group_range in the namespace: \"{PING_GROUPS[0]}\".",
         "",
@@ -533,7 +542,8 @@ def main():
         for targets in counts:
             zentiro, fping_row, floor_row, reference, figures = measure(
                 bench, floor, targets, options.seconds, options.results, "")
-            rows += [(targets, zentiro), (targets, fping_row), (targets, floor_row)]
+            rows += [(targets, zentiro), (targets, fping_row)]
+            rows += [(targets, floor_row)] if floor_row else []
             references.append(((targets, "fping"), reference))
             plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
             stops.append((targets, figures))
@@ -553,7 +563,8 @@ def main():
                 for targets in [c for c in LOAD_COUNTS if c in counts]:
                     zentiro, fping_row, floor_row, reference, _ = measure(
                         bench, floor, targets, options.seconds, options.results, ", compile load")
-                    rows += [(targets, zentiro), (targets, fping_row), (targets, floor_row)]
+                    rows += [(targets, zentiro), (targets, fping_row)]
+                    rows += [(targets, floor_row)] if floor_row else []
                     references.append(((targets, "fping, compile load"), reference))
         print("GUI-thread operations, 250 answering", flush=True)
         gui = {"answering": run_zentiro(bench, ["gui", "5"])[0]}
