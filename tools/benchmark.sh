@@ -99,5 +99,25 @@ plot "results/benchmark.dat" using 1:2 with linespoints lw 2 pt 7 title "Zentiro
      "results/benchmark.dat" using 1:3 with linespoints lw 2 pt 5 title "fping -l -p 1000"
 EOF
 mkdir -p docs
-cp results/benchmark.md results/benchmark.png docs/
-echo "wrote results/benchmark.md and results/benchmark.png (copied to docs/)"
+# The new table replaces the top of docs/benchmark.md; the sections below it,
+# earlier before-and-after runs written by hand, stay.
+python3 - results/benchmark.md docs/benchmark.md <<'PY'
+import os
+import sys
+
+table_path, doc_path = sys.argv[1], sys.argv[2]
+with open(table_path) as table:
+    text = table.read()
+try:
+    with open(doc_path) as doc:
+        old = doc.read()
+    if "\n## " in old:
+        text += old[old.index("\n## "):]
+except FileNotFoundError:
+    pass
+with open(doc_path + ".new", "w") as out:
+    out.write(text)
+os.replace(doc_path + ".new", doc_path)
+PY
+cp results/benchmark.png docs/
+echo "wrote results/benchmark.md and results/benchmark.png (copied to docs/: the table at the top of docs/benchmark.md)"
