@@ -31,7 +31,10 @@ PingWorker *start(const QString &address, QObject *threadOwner, Starter starter,
     // A started worker thread runs until it is asked to quit. A thread the
     // system would not create is not running; Windows even marks it finished.
     if (!thread->isRunning()) {
-        // Neither ever ran: nothing of them lives on another thread.
+        // Neither ever ran: nothing of them lives on another thread. A
+        // dispatcher given to a thread that never ran is not deleted with
+        // it: it holds on to the thread's data, which holds on to it.
+        delete thread->eventDispatcher();
         delete worker;
         delete thread;
         return nullptr;
