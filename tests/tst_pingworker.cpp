@@ -7,7 +7,6 @@
 #include <QtTest>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <memory>
 

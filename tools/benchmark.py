@@ -248,8 +248,9 @@ def reference_row(tool, targets, figures, samples, reference):
 
 
 def measure(bench, floor, targets, seconds, results, label):
-    """Zentiro, then fping, then the floor program, on the same targets;
-    their rows, the reference RTTs and Zentiro's figures."""
+    """Zentiro, then fping, then the floor program where it runs, on the
+    same targets; their rows (Zentiro's and fping's first), the reference
+    RTTs and Zentiro's figures."""
     addresses = [address_of(key) for key in target_keys(targets)]
     print(f"{targets} targets{label}: Zentiro", flush=True)
     figures, samples, other, _ = run_zentiro(bench, ["probe", str(targets), str(seconds)])
@@ -268,13 +269,13 @@ def measure(bench, floor, targets, seconds, results, label):
     fping_row = reference_row("fping" + label, targets, fping, fping_samples, reference)
     if other:
         print("  other debug lines: " + "; ".join(f"{k} ×{v}" for k, v in other.items()))
-    floor_row = None
+    tool_rows = [zentiro, fping_row]
     if targets in FLOOR_COUNTS:
         print(f"{targets} targets{label}: floor", flush=True)
         floor_figures, floor_samples, _, _ = run_zentiro(floor, [str(targets), str(seconds)])
-        floor_row = zentiro_row(targets, floor_figures, floor_samples, reference)
-        floor_row["tool"] = FLOOR_TOOL + label
-    return zentiro, fping_row, floor_row, reference, figures
+        tool_rows.append(zentiro_row(targets, floor_figures, floor_samples, reference))
+        tool_rows[-1]["tool"] = FLOOR_TOOL + label
+    return tool_rows, reference, figures
 
 
 # Probing in Zentiro's shape without its code (bench/probe_floor.cpp).
@@ -540,12 +541,11 @@ def main():
     responder = Responder(responder_program)
     try:
         for targets in counts:
-            zentiro, fping_row, floor_row, reference, figures = measure(
+            tool_rows, reference, figures = measure(
                 bench, floor, targets, options.seconds, options.results, "")
-            rows += [(targets, zentiro), (targets, fping_row)]
-            rows += [(targets, floor_row)] if floor_row else []
+            rows += [(targets, row) for row in tool_rows]
             references.append(((targets, "fping"), reference))
-            plot.append((targets, zentiro["cpu_us"], fping_row["cpu_us"]))
+            plot.append((targets, tool_rows[0]["cpu_us"], tool_rows[1]["cpu_us"]))
             stops.append((targets, figures))
             if targets in HEADLESS_COUNTS:
                 print(f"{targets} targets: Zentiro --headless", flush=True)
@@ -561,10 +561,9 @@ def main():
         if options.load:
             with BackgroundLoad(options.results):
                 for targets in [c for c in LOAD_COUNTS if c in counts]:
-                    zentiro, fping_row, floor_row, reference, _ = measure(
+                    tool_rows, reference, _ = measure(
                         bench, floor, targets, options.seconds, options.results, ", compile load")
-                    rows += [(targets, zentiro), (targets, fping_row)]
-                    rows += [(targets, floor_row)] if floor_row else []
+                    rows += [(targets, row) for row in tool_rows]
                     references.append(((targets, "fping, compile load"), reference))
         print("GUI-thread operations, 250 answering", flush=True)
         gui = {"answering": run_zentiro(bench, ["gui", "5"])[0]}
