@@ -37,6 +37,7 @@
 
 #include <cstdio>
 #include <map>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -51,6 +52,7 @@ namespace {
 constexpr int firstSubnet = 2;
 constexpr int subnetCount = 4;
 constexpr int hostsPerSubnet = 255;
+constexpr int keysPerSubnet = 256;
 const QString loopbackPrefix = QStringLiteral("127.1.");
 
 // 127.1.S.H as (S - 2) * 256 + H; -1 for anything else.
@@ -67,12 +69,13 @@ int hostKey(QStringView address)
     if (dot < 0 || !subnetOk || !hostOk || subnet < firstSubnet
         || subnet >= firstSubnet + subnetCount || host < 0 || host > 255)
         return -1;
-    return (subnet - firstSubnet) * 256 + host;
+    return (subnet - firstSubnet) * keysPerSubnet + host;
 }
 
 // Latency histogram per host, filled from the "Buffer for" lines as they come,
-// so that a long run does not grow the benchmark's own memory.
-std::map<int, std::map<int, long>> samples;
+// so that a long run does not grow the benchmark's own memory. Indexed by host
+// key: a map of a thousand hosts was a measurable part of the GUI thread's cost.
+std::vector<std::map<int, long>> samples(subnetCount * keysPerSubnet);
 long resultCount = 0;
 std::map<QString, long> otherLines; // other debug lines, by their first words
 bool counting = false;
@@ -312,9 +315,11 @@ int probe(int targets, int seconds, bool longRun)
     report("stop_ms", stopMs);
     report("stopped_ms", stoppedMs);
     report("close_ms", closeWhileProbing(owned, form, baseThreads));
-    for (const auto &host : samples) {
-        std::printf("samples %d", host.first);
-        for (const auto &value : host.second)
+    for (std::size_t host = 0; host < samples.size(); ++host) {
+        if (samples[host].empty())
+            continue;
+        std::printf("samples %zu", host);
+        for (const auto &value : samples[host])
             std::printf(" %d:%ld", value.first, value.second);
         std::printf("\n");
     }
