@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The least that probing in Zentiro's shape costs on this machine, without
-// any of Zentiro's code: a thread per target that once a second opens an
-// ICMP datagram socket, asks for the kernel's time stamps and ICMP errors,
-// sends, reads the send stamp, waits for the reply, reads it and closes,
-// then hands the result to one main thread, which it wakes. What is left
-// between this and fping is the shape's; what is left between Zentiro and
-// this is Zentiro's own.
+// any of Zentiro's probing code: a thread per target that once a second
+// opens an ICMP datagram socket, asks for the kernel's time stamps and ICMP
+// errors, sends, reads the send stamp, waits for the reply, reads it and
+// closes, then hands the result to one main thread, which it wakes. What
+// is left between this and fping is the shape's; what is left between
+// Zentiro and this is Zentiro's own.
 //
 //   zentiro_probe_floor TARGETS SECONDS   (inside tests/support/netns-run.sh)
 //
@@ -21,6 +21,8 @@
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "platform/eintr.h"
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
@@ -92,10 +94,7 @@ ssize_t receive(int fd, int flags, unsigned char *buffer, std::size_t size, std:
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    ssize_t length;
-    do
-        length = recvmsg(fd, &message, flags | MSG_DONTWAIT);
-    while (length < 0 && errno == EINTR);
+    const ssize_t length = retryOnEintr([&] { return recvmsg(fd, &message, flags | MSG_DONTWAIT); });
     if (length >= 0)
         *stamp = stampOf(message);
     return length;
