@@ -302,18 +302,18 @@ void TestPrometheus::unprobedTargetsAreReported()
         errors += program.readAllStandardError();
     }
     QCOMPARE(errors, expected);
-    // Each of them is down, and none has a probe.
-    int down = 0;
+    // They show down without a probe; a probed target is down only after
+    // probes of its own (nothing answers here).
+    int unprobedDown = 0;
     for (const QByteArray &target : loopbackLines(subnetTargets).split('\n')) {
         if (target.isEmpty())
             continue;
         const QByteArray labels = "{target=\"" + target + "\",name=\"\"}";
-        if (sampleValue(scraped, "zentiro_target_up" + labels) == "0") {
-            ++down;
-            QCOMPARE(sampleValue(scraped, "zentiro_probes_total" + labels), QByteArray("0"));
-        }
+        if (sampleValue(scraped, "zentiro_target_up" + labels) == "0"
+            && sampleValue(scraped, "zentiro_probes_total" + labels) == "0")
+            ++unprobedDown;
     }
-    QCOMPARE(down, count);
+    QCOMPARE(unprobedDown, count);
 }
 
 void TestPrometheus::endpointOffListensNowhere()
