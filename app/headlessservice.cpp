@@ -31,11 +31,12 @@ int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
     if (!service.load(options.list, errors)
         || (!options.metricsListen.isEmpty() && !service.listen(options.metricsListen, errors)))
         return usageError;
-    errors.flush();
     QuitSignals quit;
     QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
     quit.install();
     service.start();
+    service.reportUnprobed(errors);
+    errors.flush();
     const int status = application.exec();
     service.stop();
     return status;
@@ -56,6 +57,10 @@ bool HeadlessService::load(const QString &path, QTextStream &errors)
         errors << "zentiro: " << error << '\n';
         return false;
     }
+    if (parsed.overLimit) {
+        errors << ListReport::overLimitLine(path) << '\n';
+        return false;
+    }
     const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
     if (!report.isEmpty())
         errors << "zentiro: " << path << ": " << report << '\n';
@@ -66,6 +71,11 @@ bool HeadlessService::load(const QString &path, QTextStream &errors)
         names.insert(entry.address, entry.name);
         targets.append(entry);
         feed.setName(entry.address, entry.name);
+    }
+    // A service that probes nothing would look healthy while watching nothing.
+    if (targets.isEmpty()) {
+        errors << "zentiro: " << path << ": no targets to probe\n";
+        return false;
     }
     return true;
 }
@@ -83,18 +93,38 @@ void HeadlessService::start()
 {
     stop();
     feed.probingStarted();
+    unprobed = {};
+    QStringList missed;
     int room = WorkerThreads::room(descriptorReserve);
     for (const ListEntry &target : qAsConst(targets)) {
-        if (room-- <= 0)
-            break;
+        if (room-- <= 0) {
+            ++unprobed.noDescriptors;
+            missed.append(target.address);
+            continue;
+        }
         PingWorker *worker = WorkerThreads::start(target.address, this, &WorkerThreads::startThread,
                                                   [this](PingWorker *started) {
                                                       connect(started, &PingWorker::resultReady, this,
                                                               &HeadlessService::onResult);
                                                   });
-        if (worker)
+        if (worker) {
             workers.append(worker);
+        } else {
+            ++unprobed.noThread;
+            missed.append(target.address);
+        }
     }
+    feed.notProbed(missed);
+}
+
+void HeadlessService::reportUnprobed(QTextStream &errors) const
+{
+    const auto line = [&errors, this](int count, const char *cause) {
+        if (count > 0)
+            errors << "zentiro: " << count << " of " << targets.size() << " targets not probed: " << cause << '\n';
+    };
+    line(unprobed.noDescriptors, "too many open files");
+    line(unprobed.noThread, "the system would not start another thread");
 }
 
 void HeadlessService::stop()
@@ -104,6 +134,7 @@ void HeadlessService::stop()
     WorkerThreads::dispose(workers);
     workers.clear();
     feed.probingStopped();
+    unprobed = {};
 }
 
 void HeadlessService::onResult(const QString &address, int latency)

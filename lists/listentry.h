@@ -26,6 +26,8 @@ struct ParsedList
 {
     QList<ListEntry> entries;
     QList<RefusedEntry> refused;
+    // More distinct addresses than the reader's limit: reading stopped there.
+    bool overLimit = false;
 };
 
 inline bool operator==(const ListEntry &a, const ListEntry &b)

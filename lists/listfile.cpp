@@ -3,6 +3,7 @@
 
 #include "lists/listformat.h"
 #include "lists/listparser.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,8 +17,15 @@ bool ListFile::read(const QString &path, ParsedList *parsed, QString *error)
         *error = QStringLiteral("无法读取 %1：这是一个文件夹。").arg(path);
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("无法读取 %1：%2").arg(path, file.errorString());
+    QString reason;
+    switch (RegularFile::openForReading(path, &file, &reason)) {
+    case RegularFile::Opened::File:
+        break;
+    case RegularFile::Opened::NotRegular:
+        *error = QStringLiteral("无法读取 %1：这不是普通文件（例如命名管道或设备），不是目标列表。").arg(path);
+        return false;
+    case RegularFile::Opened::Failed:
+        *error = QStringLiteral("无法读取 %1：%2").arg(path, reason);
         return false;
     }
     // One byte past the limit tells a file that is too large.
@@ -30,7 +38,7 @@ bool ListFile::read(const QString &path, ParsedList *parsed, QString *error)
         *error = QStringLiteral("%1 太大，不像是目标列表。").arg(path);
         return false;
     }
-    if (!ListParser::parse(bytes, parsed)) {
+    if (!ListParser::parse(bytes, parsed, ListParser::maxTargets)) {
         *error = QStringLiteral("%1 不是 UTF-8 文本文件，不是目标列表。").arg(path);
         return false;
     }

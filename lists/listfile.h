@@ -24,7 +24,8 @@ public:
     using Writer = std::function<qint64(QIODevice &device, const QByteArray &bytes)>;
 
     // False with a message for the user in error if the file cannot be read
-    // or is no text list.
+    // or is no text list: a FIFO or a device is refused before it is read.
+    // Reading stops past ListParser::maxTargets addresses, with overLimit set.
     static bool read(const QString &path, ParsedList *parsed, QString *error);
     static bool write(const QString &path, const QList<ListEntry> &entries, QString *error,
                       const Writer &writer = Writer());

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "lists/listparser.h"
 
+#include "lists/targetcollector.h"
 #include "probe/icmp/ipv4text.h"
 
 #include <QStringList>
 
 namespace {
 constexpr char commentMark = '#';
+// 0.0.0.0 and 255.255.255.255 read the same in either byte order.
+constexpr std::uint32_t anyAddress = 0;
+constexpr std::uint32_t broadcastAddress = 0xFFFFFFFFu;
 
 bool isContinuation(unsigned char byte)
 {
@@ -54,11 +58,12 @@ bool isUtf8Text(const QByteArray &bytes)
 }
 } // namespace
 
-bool ListParser::parse(const QByteArray &bytes, ParsedList *parsed)
+bool ListParser::parse(const QByteArray &bytes, ParsedList *parsed, int limit)
 {
     *parsed = ParsedList();
     if (!isUtf8Text(bytes))
         return false;
+    TargetCollector collector(parsed, limit);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
@@ -67,33 +72,29 @@ bool ListParser::parse(const QByteArray &bytes, ParsedList *parsed)
         QString line = lines.at(index);
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        parseLine(line, index + 1, parsed);
+        if (!parseLine(line, index + 1, collector))
+            break;
     }
     return true;
 }
 
-void ListParser::parseLine(const QString &line, int number, ParsedList *parsed)
+bool ListParser::parseLine(const QString &line, int number, TargetCollector &collector)
 {
     const int comment = line.indexOf(QLatin1Char(commentMark));
     const QString content = (comment < 0 ? line : line.left(comment)).trimmed();
     if (content.isEmpty())
-        return;
+        return true;
     int end = 0;
     while (end < content.size() && !content.at(end).isSpace())
         ++end;
-    const QString address = content.left(end);
-    const QString reason = refusal(address);
-    if (!reason.isEmpty()) {
-        parsed->refused.append({number, content, reason});
-        return;
-    }
-    parsed->entries.append({address, cleanName(content.mid(end)), number});
+    return collector.take(content.left(end), cleanName(content.mid(end)), number, content);
 }
 
-QString ListParser::refusal(const QString &address)
+QString ListParser::refusal(const QString &address, std::uint32_t *value)
 {
     const auto *text = reinterpret_cast<const char16_t *>(address.utf16());
-    switch (icmp::checkAddress(text, std::size_t(address.size()))) {
+    std::uint32_t read = 0;
+    switch (icmp::checkAddress(text, std::size_t(address.size()), &read)) {
     case icmp::AddressVerdict::WrongPartCount:
         return QStringLiteral("不是以点分成四段的 IPv4 地址");
     case icmp::AddressVerdict::BadValue:
@@ -101,6 +102,12 @@ QString ListParser::refusal(const QString &address)
     case icmp::AddressVerdict::Valid:
         break;
     }
+    if (read == anyAddress)
+        return QStringLiteral("0.0.0.0 不指向任何主机");
+    if (read == broadcastAddress)
+        return QStringLiteral("255.255.255.255 是广播地址，不是一台主机");
+    if (value)
+        *value = read;
     return QString();
 }
 

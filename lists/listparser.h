@@ -7,24 +7,38 @@
 #include <QByteArray>
 #include <QString>
 
+#include <climits>
+#include <cstdint>
+
 // Reads a target list: UTF-8 text, one target a line, an address and then
 // optionally white space and a name. "#" starts a comment; blank lines,
 // surrounding white space, CRLF line ends and a byte-order mark are accepted.
-// An address the octet check refuses is reported, not loaded.
+// An address the octet check refuses is reported, not loaded, and so are
+// 0.0.0.0 and 255.255.255.255, which name no host.
+class TargetCollector;
+
 class ListParser
 {
 public:
-    // False, with nothing parsed, when bytes are not UTF-8 text.
-    static bool parse(const QByteArray &bytes, ParsedList *parsed);
-    // Why an address is refused; empty for a good one.
-    static QString refusal(const QString &address);
+    // The most targets the program probes at once: each has a thread and a
+    // socket of its own. Every way a list arrives is held to it.
+    static constexpr int maxTargets = 4096;
+    static constexpr int noLimit = INT_MAX;
+
+    // False, with nothing parsed, when bytes are not UTF-8 text. Reading stops
+    // past limit distinct addresses, with overLimit set.
+    static bool parse(const QByteArray &bytes, ParsedList *parsed, int limit = noLimit);
+    // Why an address is refused; empty for a good one, whose value (in
+    // network byte order) goes to *value where given.
+    static QString refusal(const QString &address, std::uint32_t *value = nullptr);
     // A name as stored: trimmed, inner runs of white space kept as one space.
     static QString cleanName(const QString &name);
     // A name that can stand in a list line: no "#" and no control characters.
     static bool isStorableName(const QString &name);
 
 private:
-    static void parseLine(const QString &line, int number, ParsedList *parsed);
+    // False once the list is over the limit.
+    static bool parseLine(const QString &line, int number, TargetCollector &collector);
 };
 
 #endif // ZENTIRO_LISTPARSER_H

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lists/pastesplitter.h"
 
-#include "lists/listparser.h"
+#include "lists/targetcollector.h"
 
 bool PasteSplitter::isSeparator(QChar c)
 {
@@ -18,9 +18,10 @@ bool PasteSplitter::isSeparator(QChar c)
     }
 }
 
-ParsedList PasteSplitter::split(const QString &text)
+ParsedList PasteSplitter::split(const QString &text, int limit)
 {
     ParsedList parsed;
+    TargetCollector collector(&parsed, limit);
     int item = 0;
     int start = -1;
     for (int i = 0; i <= text.size(); ++i) {
@@ -35,11 +36,8 @@ ParsedList PasteSplitter::split(const QString &text)
         const QString address = text.mid(start, i - start);
         start = -1;
         ++item;
-        const QString reason = ListParser::refusal(address);
-        if (reason.isEmpty())
-            parsed.entries.append({address, QString(), item});
-        else
-            parsed.refused.append({item, address, reason});
+        if (!collector.take(address, QString(), item, address))
+            break;
     }
     return parsed;
 }

@@ -3,17 +3,19 @@
 #define ZENTIRO_PASTESPLITTER_H
 
 #include "lists/listentry.h"
+#include "lists/listparser.h"
 
 #include <QString>
 
 // Addresses pasted or dropped as text: separated by line ends, commas,
 // semicolons, spaces or tabs (a spreadsheet column, a chat message). Each
 // item is checked as a list line's address is; an entry's line is the
-// item's number.
+// item's number. Reading stops past limit distinct addresses, with
+// overLimit set.
 class PasteSplitter
 {
 public:
-    static ParsedList split(const QString &text);
+    static ParsedList split(const QString &text, int limit = ListParser::noLimit);
 
 private:
     static bool isSeparator(QChar c);

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "lists/preferences.h"
 
+#include "lists/inieditor.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTextStream>
 
 namespace {
 const char openLastListKey[] = "lists/openLastList";
@@ -20,51 +23,65 @@ QString Preferences::filePath()
     return QDir(folder).filePath(QStringLiteral("Zentiro/zentiro.ini"));
 }
 
-QSettings *Preferences::settings(bool create)
+QSettings *Preferences::settings()
 {
-    if (!stored && (create || QFileInfo::exists(filePath())))
+    if (!stored && QFileInfo::exists(filePath()))
         stored = std::make_unique<QSettings>(filePath(), QSettings::IniFormat);
     return stored.get();
 }
 
+void Preferences::write(const QString &key, const QVariant &value)
+{
+    QString error;
+    switch (IniEditor::setValue(filePath(), key, value, &error)) {
+    case IniEditor::Outcome::Unchanged:
+        return;
+    case IniEditor::Outcome::Written:
+        // Read again from the file as it is now.
+        stored.reset();
+        return;
+    case IniEditor::Outcome::Failed:
+        break;
+    }
+    if (failureReported)
+        return;
+    failureReported = true;
+    QTextStream(stderr) << "zentiro: " << error << '\n';
+}
+
 bool Preferences::openLastList()
 {
-    QSettings *existing = settings(false);
+    QSettings *existing = settings();
     return existing && existing->value(QLatin1String(openLastListKey)).toBool();
 }
 
 QString Preferences::lastList()
 {
-    QSettings *existing = settings(false);
+    QSettings *existing = settings();
     return existing ? existing->value(QLatin1String(lastListKey)).toString() : QString();
 }
 
 void Preferences::setOpenLastList(bool open, const QString &currentList)
 {
-    QSettings *chosen = settings(true);
-    chosen->setValue(QLatin1String(openLastListKey), open);
+    write(QLatin1String(openLastListKey), open);
     if (open && !currentList.isEmpty())
-        chosen->setValue(QLatin1String(lastListKey), QFileInfo(currentList).absoluteFilePath());
-    chosen->sync();
+        write(QLatin1String(lastListKey), QFileInfo(currentList).absoluteFilePath());
 }
 
 void Preferences::listUsed(const QString &path)
 {
     if (!openLastList())
         return;
-    stored->setValue(QLatin1String(lastListKey), QFileInfo(path).absoluteFilePath());
-    stored->sync();
+    write(QLatin1String(lastListKey), QFileInfo(path).absoluteFilePath());
 }
 
 QVariant Preferences::value(const QString &key, const QVariant &fallback)
 {
-    QSettings *existing = settings(false);
+    QSettings *existing = settings();
     return existing ? existing->value(key, fallback) : fallback;
 }
 
 void Preferences::setValue(const QString &key, const QVariant &value)
 {
-    QSettings *chosen = settings(true);
-    chosen->setValue(key, value);
-    chosen->sync();
+    write(key, value);
 }

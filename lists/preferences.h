@@ -11,7 +11,10 @@ class QSettings;
 
 // The user's preferences, in the toolkit's settings format in the per-user
 // configuration folder. Nothing is read or written, and no file made, until
-// the user sets a preference: without the file every preference is off.
+// the user sets a preference: without the file every preference is off. A
+// value set as it already is writes nothing; a changed one changes its own
+// line of the file and no other (see IniEditor). A file that can't be
+// written is reported once on standard error.
 class Preferences
 {
 public:
@@ -36,10 +39,12 @@ public:
     void setValue(const QString &key, const QVariant &value);
 
 private:
-    // The settings, where they exist or create is true.
-    QSettings *settings(bool create);
+    // The settings as read from the file; null while there is none.
+    QSettings *settings();
+    void write(const QString &key, const QVariant &value);
 
     std::unique_ptr<QSettings> stored;
+    bool failureReported = false;
 };
 
 #endif // ZENTIRO_PREFERENCES_H

@@ -14,6 +14,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHash>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,14 @@
 
 namespace {
 const char *const listFilter = "目标列表 (*.txt *.list);;所有文件 (*)";
+
+// An address's value: 10.0.0.010 and 10.0.0.10 are one row.
+std::uint32_t addressValue(const QString &address)
+{
+    std::uint32_t value = 0;
+    ListParser::refusal(address, &value);
+    return value;
+}
 } // namespace
 
 TargetLists::TargetLists(QTableWidget *targetTable, QWidget *mainWindow, Placer placer,
@@ -152,7 +161,11 @@ void TargetLists::openFile(const QString &path)
         showMessage(QStringLiteral("listErrorMessage"), error, true);
         return;
     }
-    pending = {parsed, path, ListReport::Unit::Line, true, false};
+    if (parsed.overLimit) {
+        refuseTooMany(ListReport::Unit::Line, 0);
+        return;
+    }
+    pending = {parsed, path, ListReport::Unit::Line, true, false, false};
     if (pending.parsed.entries.isEmpty() || table->rowCount() == 0)
         finishLoad();
     else
@@ -167,10 +180,21 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
         errors << "zentiro: " << error << '\n';
         return false;
     }
-    applyLoad({parsed, path, ListReport::Unit::Line, false, false});
+    pending = {parsed, path, ListReport::Unit::Line, false, false, true};
+    const int newRows = newRowCount(pending);
+    if (parsed.overLimit || rowsAfter(pending, newRows) > ListParser::maxTargets) {
+        errors << ListReport::overLimitLine(path) << '\n';
+        return false;
+    }
     const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
     if (!report.isEmpty())
         errors << "zentiro: " << path << ": " << report << '\n';
+    // The same question as a list opened in the window: a list on the
+    // command line may be as large by mistake.
+    if (newRows > largeListRows)
+        askLargeList(newRows);
+    else
+        applyLoad(pending);
     return true;
 }
 
@@ -181,7 +205,12 @@ void TargetLists::pasteClipboard()
 
 void TargetLists::pasteText(const QString &text)
 {
-    pending = {PasteSplitter::split(text), QString(), ListReport::Unit::Item, false, false};
+    pending = {PasteSplitter::split(text, ListParser::maxTargets), QString(), ListReport::Unit::Item,
+               false, false, false};
+    if (pending.parsed.overLimit) {
+        refuseTooMany(ListReport::Unit::Item, 0);
+        return;
+    }
     finishLoad();
 }
 
@@ -222,7 +251,8 @@ void TargetLists::askLargeList(int newRows)
         if (clicked != yes)
             return;
         applyLoad(pending);
-        reportLoad();
+        if (!pending.quiet)
+            reportLoad();
     });
     box->open();
 }
@@ -231,6 +261,11 @@ void TargetLists::askLargeList(int newRows)
 void TargetLists::finishLoad()
 {
     const int newRows = newRowCount(pending);
+    const int rows = rowsAfter(pending, newRows);
+    if (rows > ListParser::maxTargets) {
+        refuseTooMany(pending.unit, rows);
+        return;
+    }
     if (newRows > largeListRows) {
         askLargeList(newRows);
         return;
@@ -251,19 +286,37 @@ void TargetLists::reportLoad()
 
 int TargetLists::newRowCount(const PendingLoad &load) const
 {
-    QSet<QString> listed;
+    QSet<std::uint32_t> listed;
     if (!load.replace) {
         const QStringList addresses = TargetTable::addresses(table);
-        listed = QSet<QString>(addresses.cbegin(), addresses.cend());
+        for (const QString &address : addresses)
+            listed.insert(addressValue(address));
     }
     int count = 0;
     for (const ListEntry &entry : load.parsed.entries) {
-        if (!listed.contains(entry.address)) {
-            listed.insert(entry.address);
+        const std::uint32_t value = addressValue(entry.address);
+        if (!listed.contains(value)) {
+            listed.insert(value);
             ++count;
         }
     }
     return count;
+}
+
+int TargetLists::rowsAfter(const PendingLoad &load, int newRows) const
+{
+    return (load.replace ? 0 : table->rowCount()) + newRows;
+}
+
+void TargetLists::refuseTooMany(ListReport::Unit unit, int rows)
+{
+    const QString what = unit == ListReport::Unit::Line ? QStringLiteral("列表") : QStringLiteral("粘贴的内容");
+    const QString limit = QString::number(ListParser::maxTargets);
+    const QString why = rows > 0 ? QStringLiteral("载入后表格中将有 %1 个目标，超过 %2 个。").arg(rows).arg(limit)
+                                 : QStringLiteral("%1中的目标超过 %2 个。").arg(what, limit);
+    showMessage(QStringLiteral("tooManyTargetsMessage"),
+                why + QStringLiteral("每个目标占用一个线程，Zentiro 最多探测 %1 个目标；%2未载入。").arg(limit, what),
+                true);
 }
 
 void TargetLists::applyLoad(const PendingLoad &load)
@@ -275,12 +328,18 @@ void TargetLists::applyLoad(const PendingLoad &load)
         return;
     if (load.replace)
         clear();
+    // A row already in the table keeps its text: the list's way of writing
+    // the same address names the same row.
+    QHash<std::uint32_t, QString> rows;
+    for (const QString &address : TargetTable::addresses(table))
+        rows.insert(addressValue(address), address);
     QStringList addresses;
     addresses.reserve(load.parsed.entries.size());
     for (const ListEntry &entry : load.parsed.entries) {
-        addresses.append(entry.address);
+        const QString address = rows.value(addressValue(entry.address), entry.address);
+        addresses.append(address);
         if (!entry.name.isEmpty())
-            targetNames.setName(entry.address, entry.name);
+            targetNames.setName(address, entry.name);
     }
     place(addresses);
     emit namesChanged();

@@ -42,8 +42,9 @@ public:
 
     // Opens a list as the user does, with questions and a report in dialogs.
     void openFile(const QString &path);
-    // Opens a list with no questions; the report goes to errors. False when
-    // the file could not be read.
+    // Opens a list from the command line: the report goes to errors, and only
+    // a list of more than largeListRows new rows asks first. False when the
+    // file could not be read or holds more than ListParser::maxTargets.
     bool openQuietly(const QString &path, QTextStream &errors);
     // Saves the rows; a failure is reported in a dialog.
     bool saveFile(const QString &path);
@@ -80,6 +81,7 @@ private:
         ListReport::Unit unit = ListReport::Unit::Line;
         bool mayReplace = false;
         bool replace = false;
+        bool quiet = false; // the report went to standard error
     };
 
     void createActions();
@@ -92,6 +94,10 @@ private:
     void applyLoad(const PendingLoad &load);
     void reportLoad();
     int newRowCount(const PendingLoad &load) const;
+    // The table's rows once the load is done.
+    int rowsAfter(const PendingLoad &load, int newRows) const;
+    // rows is what the table would hold, 0 when the list alone is too long.
+    void refuseTooMany(ListReport::Unit unit, int rows);
     QList<ListEntry> tableEntries() const;
     QMessageBox *question(const QString &objectName, const QString &text);
     void showMessage(const QString &objectName, const QString &text, bool warning);

@@ -31,6 +31,8 @@ constexpr Family probesFamily{"zentiro_probes", "counter", "Echo requests sent t
 constexpr Family repliesFamily{"zentiro_replies", "counter", "Echo replies received from the target in time."};
 constexpr Family rttFamily{"zentiro_rtt_seconds", "histogram", "Round-trip time of answered echo requests."};
 constexpr Family upFamily{"zentiro_target_up", "gauge", "1 when the target answered its last probes, 0 when it did not."};
+constexpr Family unprobedFamily{"zentiro_targets_unprobed", "gauge",
+                                 "Targets of the list that get no probes: no thread or descriptor was left for them."};
 constexpr Family buildFamily{"zentiro_build_info", "gauge", "Always 1; the labels name the program's and the toolkit's versions."};
 
 QByteArray escapedLabel(const QString &value)
@@ -182,14 +184,22 @@ void MetricsStore::removeTarget(const QString &target)
     table.erase(target);
 }
 
+void MetricsStore::setUnprobed(int count)
+{
+    QMutexLocker locker(&mutex);
+    unprobed = count;
+}
+
 // The lock is held only to copy the table (the strings are shared, not
 // duplicated); the text is written after it is released, so a scrape of many
 // targets never holds up the probes that record results.
 QByteArray MetricsStore::exposition(bool openMetrics) const
 {
     std::vector<std::pair<QString, Series>> copy;
+    int unprobedCount = -1;
     {
         QMutexLocker locker(&mutex);
+        unprobedCount = unprobed;
         copy.reserve(table.size());
         for (const auto &item : table)
             copy.emplace_back(item.first, item.second);
@@ -210,6 +220,8 @@ QByteArray MetricsStore::exposition(bool openMetrics) const
     writeCounters(out, entries, openMetrics);
     writeHistogram(out, entries);
     writeUp(out, entries);
+    if (unprobedCount >= 0)
+        writeUnprobed(out, unprobedCount);
     writeBuildInfo(out);
     if (openMetrics)
         out += "# EOF\n";
@@ -257,6 +269,12 @@ void MetricsStore::writeUp(QByteArray &out, const std::vector<Entry> &entries)
         out += QByteArray("zentiro_target_up{") + entry.labels + "} "
                + QByteArray::number(entry.values.up) + '\n';
     }
+}
+
+void MetricsStore::writeUnprobed(QByteArray &out, int count)
+{
+    writeHeader(out, unprobedFamily, false, false);
+    out += "zentiro_targets_unprobed " + QByteArray::number(count) + '\n';
 }
 
 void MetricsStore::writeBuildInfo(QByteArray &out)

@@ -47,6 +47,9 @@ public:
     void setUp(const QString &target, int up);
     // Drops every series of a target that is no longer in the table.
     void removeTarget(const QString &target);
+    // How many targets of the list get no probes; zentiro_targets_unprobed
+    // is written once this is set.
+    void setUnprobed(int count);
 
     // The text format 0.0.4 (openMetrics false) or OpenMetrics 1.0.0.
     QByteArray exposition(bool openMetrics = false) const;
@@ -87,6 +90,7 @@ private:
     static void writeHistogram(QByteArray &out, const std::vector<Entry> &entries);
     static void writeUp(QByteArray &out, const std::vector<Entry> &entries);
     static void writeBuildInfo(QByteArray &out);
+    static void writeUnprobed(QByteArray &out, int count);
 
     mutable QMutex mutex;
     // Hashed for the look-up; a scrape sorts its copy. Node-based, so that
@@ -96,6 +100,7 @@ private:
         std::size_t operator()(const QString &target) const { return qHash(target); }
     };
     std::unordered_map<QString, Series, TargetHash> table;
+    int unprobed = -1; // not set
 };
 
 #endif // ZENTIRO_METRICSSTORE_H

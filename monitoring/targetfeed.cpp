@@ -46,6 +46,14 @@ void TargetFeed::probingStopped()
     states.stopProbing();
 }
 
+void TargetFeed::notProbed(const QStringList &addresses)
+{
+    unprobed = addresses;
+    for (const QString &address : addresses)
+        store.setUp(address, downValue);
+    store.setUnprobed(int(addresses.size()));
+}
+
 QVector<StateEvent> TargetFeed::result(const QString &address, int latency, qint64 timeMs)
 {
     State now = State::Unknown;
@@ -106,4 +114,10 @@ void TargetFeed::dropUpStates()
 {
     for (const QString &address : states.addresses())
         store.setUp(address, unknownValue);
+    if (unprobed.isEmpty())
+        return;
+    for (const QString &address : qAsConst(unprobed))
+        store.setUp(address, unknownValue);
+    unprobed.clear();
+    store.setUnprobed(0);
 }

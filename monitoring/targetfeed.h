@@ -7,6 +7,7 @@
 #include "metrics/metricsstore.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -28,6 +29,9 @@ public:
     // Both begin every state again from Unknown; the counters carry on.
     void probingStarted();
     void probingStopped();
+    // Targets that get no probes this time: shown down, and counted, until
+    // probing stops or starts again.
+    void notProbed(const QStringList &addresses);
     // latency in ms, negative for a lost reply; the changes of state it made.
     QVector<StateEvent> result(const QString &address, int latency, qint64 timeMs);
     // The target left the list: its state and every series of it go.
@@ -54,6 +58,7 @@ private:
     MetricsStore store;
     std::unique_ptr<MetricsServer> server;
     std::function<QString(const QString &address)> nameSource;
+    QStringList unprobed;
 };
 
 #endif // ZENTIRO_TARGETFEED_H

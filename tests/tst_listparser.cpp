@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Target list texts and pasted text: which targets they give, with which
 // names, and which lines are refused and why.
+#include "lists/listfile.h"
 #include "lists/listformat.h"
 #include "lists/listparser.h"
 #include "lists/listreport.h"
@@ -11,6 +12,17 @@
 namespace {
 const QString wrongParts = ListParser::refusal(QStringLiteral("1.2.3"));
 const QString badValue = ListParser::refusal(QStringLiteral("1.2.3.256"));
+const QString noHost = QString::fromUtf8("0.0.0.0 不指向任何主机");
+const QString broadcast = QString::fromUtf8("255.255.255.255 是广播地址，不是一台主机");
+
+// count distinct loopback addresses, one a line, starting at 127.1.0.1.
+QByteArray distinctLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "127.1." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + '\n';
+    return bytes;
+}
 
 // "address|name@line" per entry.
 QStringList described(const QList<ListEntry> &entries)
@@ -40,6 +52,12 @@ private slots:
     void parse();
     void badAddressIsRefused_data();
     void badAddressIsRefused();
+    void hostlessAddressIsRefused_data();
+    void hostlessAddressIsRefused();
+    void oneTargetPerAddressValue_data();
+    void oneTargetPerAddressValue();
+    void limit_data();
+    void limit();
     void notText_data();
     void notText();
     void tenThousandLines();
@@ -148,6 +166,109 @@ void TestListParser::badAddressIsRefused()
     QVERIFY(ListParser::parse(("10.0.0.1\n" + address + " its name\n").toUtf8(), &parsed));
     QCOMPARE(described(parsed.entries), QStringList{"10.0.0.1|@1"});
     QCOMPARE(described(parsed.refused), QStringList{"2:" + address + " its name:" + reason});
+}
+
+void TestListParser::hostlessAddressIsRefused_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("any address") << "0.0.0.0" << noHost;
+    QTest::newRow("any address, zero-padded") << "000.0.00.0" << noHost;
+    QTest::newRow("broadcast") << "255.255.255.255" << broadcast;
+    QTest::newRow("broadcast, zero-padded") << "255.255.255.0255" << broadcast;
+}
+
+void TestListParser::hostlessAddressIsRefused()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, reason);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(("10.0.0.1\n" + address + " its name\n").toUtf8(), &parsed));
+    QCOMPARE(described(parsed.entries), QStringList{"10.0.0.1|@1"});
+    QCOMPARE(described(parsed.refused), QStringList{"2:" + address + " its name:" + reason});
+    const ParsedList pasted = PasteSplitter::split(QStringLiteral("10.0.0.1, ") + address);
+    QCOMPARE(described(pasted.entries), QStringList{"10.0.0.1|@1"});
+    QCOMPARE(described(pasted.refused), QStringList{"2:" + address + ":" + reason});
+}
+
+void TestListParser::oneTargetPerAddressValue_data()
+{
+    QTest::addColumn<QString>("text");       // one address a line; the paste has them in one line
+    QTest::addColumn<QStringList>("entries"); // of the list file
+
+    QTest::newRow("a zero-padded octet")
+        << "127.1.2.010 a\n127.1.2.10 b\n"
+        << QStringList{"127.1.2.010|a@1", "127.1.2.010|b@2"};
+    QTest::newRow("the plain text first")
+        << "127.1.2.10\n127.1.2.0010\n10.0.0.1\n127.001.02.10\n"
+        << QStringList{"127.1.2.10|@1", "127.1.2.10|@2", "10.0.0.1|@3", "127.1.2.10|@4"};
+    QTest::newRow("a sign the octet check takes")
+        << "127.1.2.+12\n127.1.2.0012\n127.1.2.12\n"
+        << QStringList{"127.1.2.+12|@1", "127.1.2.+12|@2", "127.1.2.+12|@3"};
+}
+
+void TestListParser::oneTargetPerAddressValue()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(text.toUtf8(), &parsed));
+    QCOMPARE(described(parsed.entries), entries);
+    // Pasted, the names go and each line is an item.
+    QStringList pastedEntries;
+    for (const QString &entry : entries)
+        pastedEntries.append(entry.section(QLatin1Char('|'), 0, 0) + QStringLiteral("|@")
+                             + entry.section(QLatin1Char('@'), 1));
+    QStringList addresses;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        addresses.append(line.section(QLatin1Char(' '), 0, 0));
+    QCOMPARE(described(PasteSplitter::split(addresses.join(QLatin1Char(' '))).entries), pastedEntries);
+}
+
+void TestListParser::limit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("over");
+
+    QTest::newRow("at the limit") << distinctLines(ListParser::maxTargets) << ListParser::maxTargets << false;
+    QTest::newRow("one past it") << distinctLines(ListParser::maxTargets + 1) << ListParser::maxTargets << true;
+    QTest::newRow("far past it, reading stops")
+        << distinctLines(ListParser::maxTargets * 10) << ListParser::maxTargets << true;
+    // Lines, not targets: the same address many times is one target.
+    QTest::newRow("many lines of few targets")
+        << distinctLines(2).repeated(ListParser::maxTargets) << 2 * ListParser::maxTargets << false;
+    QTest::newRow("zero-padded spellings are no new targets")
+        << distinctLines(ListParser::maxTargets) + "127.1.0.001\n127.1.00.2\n"
+        << ListParser::maxTargets + 2 << false;
+}
+
+void TestListParser::limit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, entries);
+    QFETCH(bool, over);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(bytes, &parsed, ListParser::maxTargets));
+    QCOMPARE(parsed.entries.size(), entries);
+    QCOMPARE(parsed.overLimit, over);
+    const ParsedList pasted = PasteSplitter::split(QString::fromUtf8(bytes), ListParser::maxTargets);
+    QCOMPARE(pasted.entries.size(), entries);
+    QCOMPARE(pasted.overLimit, over);
+    // A list file is read with the limit.
+    QTemporaryDir folder;
+    QFile file(folder.filePath(QStringLiteral("list.txt")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+    file.close();
+    QString error;
+    QVERIFY(ListFile::read(file.fileName(), &parsed, &error));
+    QCOMPARE(parsed.entries.size(), entries);
+    QCOMPARE(parsed.overLimit, over);
 }
 
 void TestListParser::notText_data()
@@ -276,6 +397,10 @@ void TestListParser::report_data()
     QTest::newRow("fifty-three lines, three counted")
         << 53 << int(ListReport::Unit::Line)
         << QString::fromUtf8("53 行未载入：\n") + fifty + QString::fromUtf8("……另有 3 行未列出。");
+    QTest::newRow("a line of a hundred thousand characters, cut")
+        << -100000 << int(ListReport::Unit::Line)
+        << QString::fromUtf8("1 行未载入：\n第 1 行“x") + QString(ListReport::maxEchoed - 1, QLatin1Char('y'))
+               + QString::fromUtf8("…”：bad");
 }
 
 void TestListParser::report()
@@ -287,6 +412,9 @@ void TestListParser::report()
     QList<RefusedEntry> refused;
     for (int i = 1; i <= count; ++i)
         refused.append({i, QStringLiteral("x%1").arg(i), QStringLiteral("bad")});
+    // A negative count: one line of that many characters.
+    if (count < 0)
+        refused.append({1, QLatin1Char('x') + QString(-count - 1, QLatin1Char('y')), QStringLiteral("bad")});
     QCOMPARE(ListReport::refusedText(refused, ListReport::Unit(unit)), text);
 }
 

@@ -3,7 +3,10 @@
 // the real Prometheus scrapes it, and its queries see what the probes saw.
 // Also the exit statuses, the end on SIGTERM and no endpoint unless asked.
 #include "support/echoresponder.h"
+#include "lists/listparser.h"
+#include "lists/listreport.h"
 #include "support/exposition.h"
+#include "support/namedpipe.h"
 #include "support/netns.h"
 
 #include <QtTest>
@@ -31,6 +34,18 @@ constexpr int stopBoundMs = 1000;
 // Long enough for the silent target to go down and for several scrapes.
 constexpr int queryWaitMs = 60000;
 constexpr int usageError = 2;
+// Few enough descriptors that a /24 does not fit, as under a low ulimit -n.
+constexpr int tightDescriptorLimit = 300;
+constexpr int subnetTargets = 255;
+
+// count distinct loopback addresses, one a line.
+QByteArray loopbackLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "127.3." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + '\n';
+    return bytes;
+}
 
 QByteArray series(const char *family, const QString &target)
 {
@@ -92,6 +107,9 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void unreadableList();
+    void refusedList_data();
+    void refusedList();
+    void unprobedTargetsAreReported();
     void endpointOffListensNowhere();
     void prometheusSeesTheProbes();
 
@@ -101,6 +119,7 @@ private:
     QByteArray scrapeWhen(int port, const std::function<bool(const QByteArray &)> &ready);
     double query(int port, const QString &expression);
     QString writeList();
+    QString writeFile(const QString &name, const QByteArray &bytes);
 
     std::unique_ptr<EchoResponder> responder;
     std::unique_ptr<QTemporaryDir> folder;
@@ -134,6 +153,15 @@ QString TestPrometheus::writeList()
     if (!file.open(QIODevice::WriteOnly))
         return QString();
     file.write(answering.toLatin1() + "\n" + silent.toLatin1() + ' ' + silentName.toUtf8() + "\nnot-an-address\n");
+    return path;
+}
+
+QString TestPrometheus::writeFile(const QString &name, const QByteArray &bytes)
+{
+    const QString path = folder->filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        return QString();
     return path;
 }
 
@@ -192,6 +220,100 @@ void TestPrometheus::unreadableList()
     QCOMPARE(errors.count('\n'), 1);
     QVERIFY2(errors.startsWith("zentiro: ") && errors.contains("missing.txt"), errors.constData());
     QVERIFY(program.readAllStandardOutput().isEmpty());
+}
+
+void TestPrometheus::refusedList_data()
+{
+    QTest::addColumn<QByteArray>("list"); // null: a FIFO
+    QTest::addColumn<QString>("line");    // on standard error; LIST stands for the path
+
+    QTest::newRow("over the limit") << loopbackLines(ListParser::maxTargets + 1) << QString();
+    QTest::newRow("empty") << QByteArray("") << "zentiro: LIST: no targets to probe\n";
+    QTest::newRow("comments only") << QByteArray("# nothing yet\n\n") << "zentiro: LIST: no targets to probe\n";
+    QTest::newRow("a FIFO") << QByteArray()
+                            << QString::fromUtf8("zentiro: 无法读取 LIST：这不是普通文件（例如命名管道或设备），不是目标列表。\n");
+}
+
+void TestPrometheus::refusedList()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QString, line);
+
+    std::unique_ptr<NamedPipe> fifo;
+    QString path;
+    if (list.isNull()) {
+        fifo = std::make_unique<NamedPipe>(folder->filePath(QStringLiteral("fifo.txt")));
+        QVERIFY(fifo->isValid());
+        path = fifo->path();
+    } else {
+        path = writeFile(QStringLiteral("refused.txt"), list);
+    }
+    if (line.isEmpty())
+        line = ListReport::overLimitLine(path) + QLatin1Char('\n');
+    line.replace(QStringLiteral("LIST"), path);
+    QProcess program;
+    const auto killProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    startHeadless(program, {path});
+    QVERIFY2(program.waitForFinished(startWaitMs), "still running");
+    QCOMPARE(program.exitCode(), usageError);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), line);
+}
+
+// Under a descriptor limit too low for the list, the targets left without a
+// probe are named on standard error and in the metrics.
+void TestPrometheus::unprobedTargetsAreReported()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    const int metricsPort = freePort();
+    const QString list = writeFile(QStringLiteral("subnet.txt"), loopbackLines(subnetTargets));
+    QProcess program;
+    const auto killProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    program.setProcessEnvironment(environment);
+    // The hard limit too: the program raises its soft limit to it.
+    program.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("ulimit -n %1 && exec \"$0\" \"$@\"").arg(tightDescriptorLimit),
+                   QStringLiteral(ZENTIRO_PROGRAM), QStringLiteral("--headless"), QStringLiteral("--metrics-listen"),
+                   QStringLiteral("127.0.0.1:%1").arg(metricsPort), list});
+    QVERIFY(program.waitForStarted());
+
+    const QByteArray scraped = scrapeWhen(metricsPort, [](const QByteArray &text) {
+        return !Exposition::linesStartingWith(text, "zentiro_targets_unprobed ").isEmpty();
+    });
+    const QByteArray unprobed = sampleValue(scraped, "zentiro_targets_unprobed");
+    QVERIFY2(!unprobed.isNull(), scraped.constData());
+    const int count = unprobed.toInt();
+    QVERIFY2(count > 0 && count < subnetTargets, unprobed.constData());
+    QByteArray errors;
+    const QByteArray expected = QStringLiteral("zentiro: %1 of %2 targets not probed: too many open files\n")
+                                    .arg(count)
+                                    .arg(subnetTargets)
+                                    .toUtf8();
+    QDeadlineTimer deadline(startWaitMs);
+    while (errors.size() < expected.size() && !deadline.hasExpired() && program.state() == QProcess::Running) {
+        program.waitForReadyRead(ioWaitMs);
+        errors += program.readAllStandardError();
+    }
+    QCOMPARE(errors, expected);
+    // They show down without a probe; a probed target is down only after
+    // probes of its own (nothing answers here).
+    int unprobedDown = 0;
+    for (const QByteArray &target : loopbackLines(subnetTargets).split('\n')) {
+        if (target.isEmpty())
+            continue;
+        const QByteArray labels = "{target=\"" + target + "\",name=\"\"}";
+        if (sampleValue(scraped, "zentiro_target_up" + labels) == "0"
+            && sampleValue(scraped, "zentiro_probes_total" + labels) == "0")
+            ++unprobedDown;
+    }
+    QCOMPARE(unprobedDown, count);
 }
 
 void TestPrometheus::endpointOffListensNowhere()

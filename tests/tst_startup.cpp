@@ -5,11 +5,14 @@
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "app/startup.h"
+#include "lists/listparser.h"
+#include "lists/listreport.h"
 #include "lists/preferences.h"
 #include "lists/targetlists.h"
 #include "support/contextmenu.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
+#include "support/namedpipe.h"
 #include "support/netns.h"
 #include "support/targetrows.h"
 #include "support/windowfixture.h"
@@ -32,6 +35,33 @@ QStringList entriesIn(const QString &folder)
         found.append(it.next());
     return found;
 }
+
+// count distinct loopback addresses, one a line.
+QByteArray loopbackLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "127.1." + QByteArray::number(i / 256) + '.' + QByteArray::number(i % 256) + '\n';
+    return bytes;
+}
+
+// A settings file as a person might keep it: comments, odd spacing, sections
+// and keys the program does not know, a broken line and bytes that are no text.
+QByteArray handKeptSettings(const QString &lastList)
+{
+    return "; kept by hand\n"
+           "[Unknown Section]\n"
+           "colour   =   blue  \n"
+           "this line is broken\n"
+           "\n"
+           "[lists]\n"
+           "# the list of the lab\n"
+           "openLastList = true\n"
+           "lastList=" + QFile::encodeName(lastList) + "\n"
+           "somethingElse=kept\n"
+           "\xff\xfe\x01\x02 not text\r\n"
+           "[other\n";
+}
 } // namespace
 
 class TestStartUp : public WindowFixture
@@ -52,6 +82,12 @@ private slots:
     void listAndStart();
     void unreadableList();
     void rememberedList();
+    void commandLineList_data();
+    void commandLineList();
+    void fifoList_data();
+    void fifoList();
+    void settingsKeptAsWritten_data();
+    void settingsKeptAsWritten();
     void theProgram_data();
     void theProgram();
 
@@ -295,6 +331,113 @@ void TestStartUp::rememberedList()
     openWindow(Shown::No);
     QCOMPARE(prepare({}), QString());
     QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
+}
+
+void TestStartUp::commandLineList_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("1,024 lines: loaded") << 1024 << false << 1024;
+    QTest::newRow("1,025 lines: asked first, all added") << 1025 << true << 1025;
+    QTest::newRow("one past the limit: refused") << ListParser::maxTargets + 1 << false << 0;
+}
+
+void TestStartUp::commandLineList()
+{
+    QFETCH(int, count);
+    QFETCH(bool, asks);
+    QFETCH(int, rows);
+
+    const QString list = writeFile(QStringLiteral("large.txt"), loopbackLines(count));
+    const QString errors = prepare({list});
+    QCOMPARE(errors, rows > 0 ? QString() : ListReport::overLimitLine(list) + QLatin1Char('\n'));
+    auto *question = window->findChild<QMessageBox *>(QStringLiteral("largeListQuestion"));
+    QCOMPARE(question != nullptr, asks);
+    if (asks) {
+        QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
+        auto *addAll = question->findChild<QPushButton *>(QStringLiteral("addAllButton"));
+        QVERIFY(addAll);
+        QTest::mouseClick(addAll, Qt::LeftButton);
+        TargetRows::settle();
+        QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    }
+    QCOMPARE(TargetRows::table(*window)->rowCount(), rows);
+}
+
+void TestStartUp::fifoList_data()
+{
+    QTest::addColumn<bool>("remembered");
+
+    QTest::newRow("on the command line") << false;
+    QTest::newRow("remembered") << true;
+}
+
+void TestStartUp::fifoList()
+{
+    QFETCH(bool, remembered);
+
+    NamedPipe fifo(QDir(home->path()).filePath(QStringLiteral("lab.txt")));
+    QVERIFY(fifo.isValid());
+    const QString refusal = QStringLiteral("无法读取 %1：这不是普通文件（例如命名管道或设备），不是目标列表。").arg(fifo.path());
+    if (remembered) {
+        QVERIFY(QDir().mkpath(QFileInfo(Preferences::filePath()).path()));
+        QFile settings(Preferences::filePath());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[lists]\nopenLastList=true\nlastList=" + QFile::encodeName(fifo.path()) + '\n');
+        settings.close();
+        QCOMPARE(prepare({}), QString());
+        auto *error = window->findChild<QMessageBox *>(QStringLiteral("listErrorMessage"));
+        QVERIFY(error);
+        QCOMPARE(error->text(), refusal);
+    } else {
+        QCOMPARE(prepare({fifo.path()}), QStringLiteral("zentiro: ") + refusal + QLatin1Char('\n'));
+        QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
+    }
+    QVERIFY(window->isVisible());
+    QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
+}
+
+void TestStartUp::settingsKeptAsWritten_data()
+{
+    QTest::addColumn<bool>("anotherList");
+
+    QTest::newRow("the remembered list on the command line") << false;
+    QTest::newRow("another list on the command line") << true;
+}
+
+void TestStartUp::settingsKeptAsWritten()
+{
+    QFETCH(bool, anotherList);
+
+    const QString stored = writeFile(QStringLiteral("lab.txt"), "10.0.0.1\n");
+    const QString other = writeFile(QStringLiteral("other.txt"), "10.0.0.2\n");
+    const QByteArray before = handKeptSettings(stored);
+    QVERIFY(QDir().mkpath(QFileInfo(Preferences::filePath()).path()));
+    QFile settings(Preferences::filePath());
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    QCOMPARE(settings.write(before), qint64(before.size()));
+    settings.close();
+    const auto contents = [&settings] {
+        settings.open(QIODevice::ReadOnly);
+        const QByteArray bytes = settings.readAll();
+        settings.close();
+        return bytes;
+    };
+
+    // Opening a list changes the one line that names it, and only if it names another.
+    QCOMPARE(prepare({anotherList ? other : stored}), QString());
+    const QByteArray opened = anotherList ? handKeptSettings(other) : before;
+    QCOMPARE(contents(), opened);
+
+    // The user turns the preference off: its line alone changes.
+    QMenu *menu = ContextMenu::openAt(*window, -1, 0);
+    QVERIFY(menu);
+    QVERIFY(ContextMenu::choose(menu, QStringLiteral("rememberListAction")));
+    QByteArray off = opened;
+    off.replace("openLastList = true\n", "openLastList=false\n");
+    QCOMPARE(contents(), off);
 }
 
 void TestStartUp::theProgram_data()

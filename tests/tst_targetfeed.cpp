@@ -33,6 +33,7 @@ private slots:
     void statesAndCountersTogether();
     void stopMakesTheStateUnknown();
     void forgetDropsStateAndSeries();
+    void unprobedTargetsShowDown();
     void nameLabel();
     void nameSource();
     void forgottenThenBack();
@@ -94,6 +95,25 @@ void TestTargetFeed::stopMakesTheStateUnknown()
     QCOMPARE(sampleValue(text, series("zentiro_target_up")), QByteArray());
     // The counters carry on across a stop.
     QCOMPARE(sampleValue(text, series("zentiro_probes_total")), QByteArray("1"));
+}
+
+void TestTargetFeed::unprobedTargetsShowDown()
+{
+    TargetFeed feed;
+    // Without a count, as in the window, there is no such series.
+    QCOMPARE(sampleValue(exposition(feed), "zentiro_targets_unprobed"), QByteArray());
+    feed.probingStarted();
+    feed.notProbed({target});
+    QByteArray text = exposition(feed);
+    QCOMPARE(sampleValue(text, series("zentiro_target_up")), QByteArray("0"));
+    QCOMPARE(sampleValue(text, series("zentiro_probes_total")), QByteArray("0"));
+    QCOMPARE(sampleValue(text, "zentiro_targets_unprobed"), QByteArray("1"));
+    QVERIFY(text.contains("# TYPE zentiro_targets_unprobed gauge\n"));
+    // Once probing stops, nothing is unprobed any more.
+    feed.probingStopped();
+    text = exposition(feed);
+    QCOMPARE(sampleValue(text, series("zentiro_target_up")), QByteArray());
+    QCOMPARE(sampleValue(text, "zentiro_targets_unprobed"), QByteArray("0"));
 }
 
 void TestTargetFeed::forgetDropsStateAndSeries()

@@ -8,6 +8,7 @@
 #include "lists/targetlists.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
+#include "support/namedpipe.h"
 #include "support/targetrows.h"
 #include "support/windowfixture.h"
 #include "targets/targettable.h"
@@ -54,6 +55,10 @@ private slots:
     void unreadableFile();
     void largeListAsksFirst_data();
     void largeListAsksFirst();
+    void tooManyTargetsAreRefused_data();
+    void tooManyTargetsAreRefused();
+    void fifoIsRefused_data();
+    void fifoIsRefused();
     void saveThenOpenGivesTheSameRows();
     void failedSaveKeepsTheOldFile();
     void saveToAFolderThatIsNotThere();
@@ -136,6 +141,9 @@ void TestTargetLists::open_data()
     QTest::newRow("replacing the rows")
         << QStringList{"10.0.0.7", "10.0.0.8"} << QByteArray("10.0.0.8 eight\n10.0.0.1\n")
         << QString("replaceButton") << QStringList{"10.0.0.8|eight", "10.0.0.1|"};
+    QTest::newRow("a zero-padded address names the listed row")
+        << QStringList{"10.0.0.7", "10.0.0.8"} << QByteArray("10.0.0.08 eight\n10.0.0.1\n10.0.0.001\n")
+        << QString("addButton") << QStringList{"10.0.0.1|", "10.0.0.8|eight", "10.0.0.7|"};
     QTest::newRow("only comments: nothing asked, nothing changed")
         << QStringList{"10.0.0.7"} << QByteArray("# nothing\n") << QString()
         << QStringList{"10.0.0.7|"};
@@ -264,6 +272,83 @@ void TestTargetLists::largeListAsksFirst()
     QCOMPARE(TargetRows::table(*window)->rowCount(), rows);
     if (rows > 0)
         QCOMPARE(TargetRows::column(*window, TargetTable::Address), addresses);
+}
+
+void TestTargetLists::tooManyTargetsAreRefused_data()
+{
+    QTest::addColumn<int>("before"); // rows in the table first
+    QTest::addColumn<int>("count");  // addresses in the list or paste
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("choice"); // the answer to the add-or-replace question
+
+    QTest::newRow("a list one past the limit") << 1 << ListParser::maxTargets + 1 << false << QString();
+    QTest::newRow("a paste one past the limit") << 1 << ListParser::maxTargets + 1 << true << QString();
+    QTest::newRow("a list that takes the table past it")
+        << 100 << ListParser::maxTargets - 99 << false << QString("addButton");
+    QTest::newRow("a paste that takes the table past it") << 100 << ListParser::maxTargets - 99 << true
+                                                          << QString();
+}
+
+void TestTargetLists::tooManyTargetsAreRefused()
+{
+    QFETCH(int, before);
+    QFETCH(int, count);
+    QFETCH(bool, paste);
+    QFETCH(QString, choice);
+
+    const QStringList rows = numbered(QStringLiteral("10.1.%1.%2"), 0, before);
+    window->targetLists()->pasteText(rows.join(QLatin1Char(' ')));
+    QCOMPARE(TargetRows::table(*window)->rowCount(), before);
+    const QString text = numbered(QStringLiteral("10.0.%1.%2"), 0, count).join(QLatin1Char('\n'));
+    if (paste)
+        window->targetLists()->pasteText(text);
+    else
+        window->targetLists()->openFile(writeFile(QStringLiteral("large.txt"), text.toUtf8()));
+    if (!choice.isEmpty())
+        answer(QStringLiteral("addOrReplaceQuestion"), choice);
+    QVERIFY(!messageBox(QStringLiteral("largeListQuestion")));
+    QMessageBox *refusal = messageBox(QStringLiteral("tooManyTargetsMessage"));
+    QVERIFY(refusal);
+    QVERIFY2(refusal->text().contains(QString::number(ListParser::maxTargets)), qPrintable(refusal->text()));
+    QCOMPARE(TargetRows::column(*window, TargetTable::Address), rows);
+    QCOMPARE(window->targetLists()->lastListPath(), QString());
+}
+
+void TestTargetLists::fifoIsRefused_data()
+{
+    QTest::addColumn<bool>("dropped");
+
+    QTest::newRow("opened") << false;
+    QTest::newRow("dropped on the window") << true;
+}
+
+void TestTargetLists::fifoIsRefused()
+{
+    QFETCH(bool, dropped);
+
+    TargetRows::add(*window, QStringLiteral("10.0.0.7"));
+    NamedPipe fifo(folder->filePath(QStringLiteral("list.txt")));
+    QVERIFY(fifo.isValid());
+    if (dropped) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(fifo.path())});
+        QWidget *viewport = TargetRows::table(*window)->viewport();
+        const QPoint where = viewport->rect().center();
+        QDragEnterEvent enter(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+    } else {
+        window->targetLists()->openFile(fifo.path());
+    }
+    QMessageBox *error = messageBox(QStringLiteral("listErrorMessage"));
+    QVERIFY(error);
+    QCOMPARE(error->text(), QStringLiteral("无法读取 %1：这不是普通文件（例如命名管道或设备），不是目标列表。")
+                                .arg(fifo.path()));
+    QVERIFY(!messageBox(QStringLiteral("listReportMessage")));
+    QCOMPARE(namedRows(*window), QStringList{"10.0.0.7|"});
+    QCOMPARE(window->targetLists()->lastListPath(), QString());
 }
 
 void TestTargetLists::saveThenOpenGivesTheSameRows()

@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_TARGETCOLLECTOR_H
+#define ZENTIRO_TARGETCOLLECTOR_H
+
+#include "lists/listentry.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+
+// Gathers what a list or a paste gives. Text that reads as the same address
+// (10.0.0.010 and 10.0.0.10) is one target, under the text it was first
+// written with. Past the limit of distinct addresses nothing more is kept:
+// the list only notes that it was over.
+class TargetCollector
+{
+public:
+    TargetCollector(ParsedList *parsed, int limit);
+
+    // Checks an address and keeps it, or its refusal. False once the list is
+    // over the limit: the caller stops reading.
+    bool take(const QString &address, const QString &name, int line, const QString &refusedText);
+
+private:
+    ParsedList *parsed;
+    int limit;
+    // The text each address value was first written with.
+    QHash<std::uint32_t, QString> firstText;
+};
+
+#endif // ZENTIRO_TARGETCOLLECTOR_H
