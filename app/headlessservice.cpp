@@ -29,7 +29,7 @@ int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
     }
     HeadlessService service;
     if (!service.load(options.list, errors)
-        || (!options.metricsListen.isEmpty() && !service.listen(options.metricsListen, errors)))
+        || (options.metricsRequested && !service.listen(options.metricsListen, errors)))
         return usageError;
     QuitSignals quit;
     QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
@@ -85,7 +85,7 @@ bool HeadlessService::listen(const QString &addressPort, QTextStream &errors)
     QString error;
     if (feed.listen(addressPort, &error))
         return true;
-    errors << "zentiro: metrics endpoint " << addressPort << ": " << error << '\n';
+    errors << StartOptions::metricsFailure(addressPort, error) << '\n';
     return false;
 }
 

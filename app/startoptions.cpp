@@ -12,14 +12,11 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             continue;
         }
         const QString listenOption = QStringLiteral("--metrics-listen");
-        if (!optionsEnded && argument.startsWith(listenOption)) {
-            QString value;
-            if (valueOf(listenOption, arguments, &i, &value))
-                options.metricsListen = value;
-            else if (argument == listenOption || argument.startsWith(listenOption + QLatin1Char('=')))
-                options.problems.append(QStringLiteral("zentiro: %1 needs ADDRESS:PORT; ignored").arg(listenOption));
-            else
-                options.take(argument, optionsEnded);
+        if (!optionsEnded
+            && (argument == listenOption || argument.startsWith(listenOption + QLatin1Char('=')))) {
+            // Without a value too: the endpoint then refuses it and says so.
+            options.metricsRequested = true;
+            options.metricsListen = valueOf(listenOption, arguments, &i);
             continue;
         }
         options.take(argument, optionsEnded);
@@ -49,17 +46,14 @@ void StartOptions::take(const QString &argument, bool optionsEnded)
         problems.append(QStringLiteral("zentiro: one list at a time; %1 ignored").arg(argument));
 }
 
-bool StartOptions::valueOf(const QString &name, const QStringList &arguments, int *i, QString *value)
+QString StartOptions::valueOf(const QString &name, const QStringList &arguments, int *i)
 {
     const QString &argument = arguments.at(*i);
-    if (argument.startsWith(name + QLatin1Char('='))) {
-        *value = argument.mid(name.size() + 1);
-        return !value->isEmpty();
-    }
-    if (argument != name || *i + 1 >= arguments.size())
-        return false;
-    *value = arguments.at(++*i);
-    return true;
+    if (argument.startsWith(name + QLatin1Char('=')))
+        return argument.mid(name.size() + 1);
+    if (*i + 1 >= arguments.size())
+        return QString();
+    return arguments.at(++*i);
 }
 
 QString StartOptions::usage()
@@ -85,4 +79,11 @@ QString StartOptions::usage()
 QString StartOptions::versionText()
 {
     return QStringLiteral("zentiro %1\n").arg(QStringLiteral(ZENTIRO_VERSION));
+}
+
+QString StartOptions::metricsFailure(const QString &addressPort, const QString &error)
+{
+    if (addressPort.isEmpty())
+        return QStringLiteral("zentiro: metrics endpoint: %1").arg(error);
+    return QStringLiteral("zentiro: metrics endpoint %1: %2").arg(addressPort, error);
 }

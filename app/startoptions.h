@@ -15,13 +15,17 @@ public:
     static StartOptions parse(const QStringList &arguments);
     static QString usage();
     static QString versionText();
+    // The line for standard error when the endpoint asked for can't listen.
+    static QString metricsFailure(const QString &addressPort, const QString &error);
 
     bool help = false;
     bool version = false;
     bool start = false;
     // Probing without a window: needs a list.
     bool headless = false;
-    // Where the metrics endpoint listens; empty: it is off.
+    // --metrics-listen was given: the endpoint is wanted at metricsListen,
+    // which may be empty when no value came with it.
+    bool metricsRequested = false;
     QString metricsListen;
     QString list;
     // One line each for standard error: what was not understood and ignored.
@@ -29,8 +33,8 @@ public:
 
 private:
     void take(const QString &argument, bool optionsEnded);
-    // An option's value, as --name VALUE or --name=VALUE; false without one.
-    static bool valueOf(const QString &name, const QStringList &arguments, int *i, QString *value);
+    // An option's value, as --name VALUE or --name=VALUE; empty without one.
+    static QString valueOf(const QString &name, const QStringList &arguments, int *i);
 };
 
 #endif // ZENTIRO_STARTOPTIONS_H

@@ -26,10 +26,10 @@ void prepare(MainWindow &window, const StartOptions &options, QTextStream &error
         if (!remembered.isEmpty())
             QTimer::singleShot(0, lists, [lists, remembered] { lists->openFile(remembered); });
     }
-    if (!options.metricsListen.isEmpty()) {
+    if (options.metricsRequested) {
         QString error;
         if (!window.alertControl()->setMetricsListen(options.metricsListen, &error))
-            errors << "zentiro: metrics endpoint " << options.metricsListen << ": " << error << '\n';
+            errors << StartOptions::metricsFailure(options.metricsListen, error) << '\n';
     }
     errors.flush();
     if (options.start) {

@@ -29,6 +29,11 @@ BoundedHttpServer::BoundedHttpServer(const Limits &limits) : limits(limits)
     new_task_queue = [limits] { return new ConnectionQueue(limits.threads, limits.waitingConnections); };
 }
 
+void BoundedHttpServer::adopt(socket_t listening)
+{
+    svr_sock_ = listening;
+}
+
 void BoundedHttpServer::interruptConnections()
 {
     std::lock_guard<std::mutex> lock(mutex);

@@ -27,6 +27,10 @@ public:
 
     explicit BoundedHttpServer(const Limits &limits);
 
+    // Serves on a socket already bound and listening; listen_after_bind()
+    // then runs the loop and stop() closes it.
+    void adopt(socket_t listening);
+
     // Closes connections in progress and turns away new ones, so that stop()
     // and the serving thread end without waiting for slow clients.
     void interruptConnections();

@@ -2,11 +2,13 @@
 #include "metrics/metricsserver.h"
 
 #include "metrics/boundedhttpserver.h"
+#include "metrics/listensocket.h"
 #include "metrics/metricsstore.h"
 
 #include <QStringList>
 
 #include <chrono>
+#include <system_error>
 
 const char *const MetricsServer::defaultListen = "127.0.0.1:9469";
 
@@ -17,6 +19,8 @@ constexpr int maxOctet = 255;
 constexpr int maxOctetDigits = 3;
 constexpr int maxPortDigits = 5;
 constexpr std::chrono::milliseconds startPoll(1);
+// Connections the system holds until the serving loop takes them.
+constexpr int acceptBacklog = 16;
 
 const BoundedHttpServer::Limits serverLimits{
     std::chrono::seconds(5), // the whole request must arrive within this
@@ -65,6 +69,10 @@ MetricsServer::~MetricsServer()
 
 bool MetricsServer::parseListenAddress(const QString &addressPort, QString *host, int *port, QString *error)
 {
+    if (addressPort.isEmpty()) {
+        *error = QStringLiteral("no ADDRESS:PORT given, e.g. %1").arg(QLatin1String(defaultListen));
+        return false;
+    }
     const int colon = addressPort.lastIndexOf(QLatin1Char(':'));
     if (colon < 0) {
         *error = QStringLiteral("\"%1\" is not ADDRESS:PORT, e.g. %2")
@@ -83,9 +91,31 @@ bool MetricsServer::parseListenAddress(const QString &addressPort, QString *host
         *error = QStringLiteral("\"%1\" is not a port number from 1 to 65535").arg(portText);
         return false;
     }
+    if (portText.toInt() == 0) {
+        // The system would pick a port and no scraper would know which.
+        *error = QStringLiteral("port 0 would listen on a random port nobody is told of; "
+                                "give a port from 1 to 65535");
+        return false;
+    }
     *host = address == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : address;
     *port = portText.toInt();
     return true;
+}
+
+QString MetricsServer::refusalReason(int systemError)
+{
+    switch (ListenSocket::failureOf(systemError)) {
+    case ListenSocket::Failure::InUse:
+        return QStringLiteral("the port is already in use");
+    case ListenSocket::Failure::NotLocal:
+        return QStringLiteral("the address is not one of this computer's");
+    case ListenSocket::Failure::Permission:
+        return QStringLiteral("permission denied (ports below 1024 need administrator rights)");
+    case ListenSocket::Failure::None:
+    case ListenSocket::Failure::Other:
+        break;
+    }
+    return QString::fromStdString(std::system_category().message(systemError));
 }
 
 bool MetricsServer::listen(const QString &addressPort, QString *error)
@@ -95,19 +125,15 @@ bool MetricsServer::listen(const QString &addressPort, QString *error)
     int requested = 0;
     if (!parseListenAddress(addressPort, &host, &requested, error))
         return false;
-    auto server = std::make_unique<BoundedHttpServer>(serverLimits);
-    const std::string hostText = host.toStdString();
-    const int bound = requested == 0 ? server->bind_to_any_port(hostText)
-                                     : (server->bind_to_port(hostText, requested) ? requested : -1);
-    if (bound <= 0) {
-        *error = QStringLiteral("Cannot listen on %1:%2: the port is in use or the address "
-                                "is not one of this computer's")
-                     .arg(host)
-                     .arg(requested);
+    int systemError = 0;
+    const socket_t listening = ListenSocket::open(host.toStdString(), requested, acceptBacklog, &systemError);
+    if (listening == INVALID_SOCKET) {
+        *error = QStringLiteral("Cannot listen on %1:%2: %3").arg(host).arg(requested).arg(refusalReason(systemError));
         return false;
     }
-    http = std::move(server);
-    boundPort = bound;
+    http = std::make_unique<BoundedHttpServer>(serverLimits);
+    http->adopt(listening);
+    boundPort = requested;
     route();
     BoundedHttpServer *running = http.get();
     serving = std::thread([running] { running->listen_after_bind(); });

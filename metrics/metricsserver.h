@@ -24,9 +24,9 @@ public:
     MetricsServer(const MetricsServer &) = delete;
     MetricsServer &operator=(const MetricsServer &) = delete;
 
-    // "ADDRESS:PORT": a dotted IPv4 address or localhost, port 1-65535 (0
-    // picks a free one). Stops a previous endpoint first. On failure *error
-    // says why and nothing listens.
+    // "ADDRESS:PORT": a dotted IPv4 address or localhost, port 1-65535. The
+    // port is ours alone: one another program listens on is refused. Stops a
+    // previous endpoint first. On failure *error says why and nothing listens.
     bool listen(const QString &addressPort, QString *error);
     void stop();
     bool isListening() const;
@@ -35,6 +35,8 @@ public:
 
     // Reads "ADDRESS:PORT" as listen() does.
     static bool parseListenAddress(const QString &addressPort, QString *host, int *port, QString *error);
+    // Why the system refused to listen, from its error number.
+    static QString refusalReason(int systemError);
 
 private:
     void route();

@@ -35,9 +35,24 @@ constexpr Family unprobedFamily{"zentiro_targets_unprobed", "gauge",
                                  "Targets of the list that get no probes: no thread or descriptor was left for them."};
 constexpr Family buildFamily{"zentiro_build_info", "gauge", "Always 1; the labels name the program's and the toolkit's versions."};
 
+// The first maxLabelCharacters characters, a surrogate pair kept whole.
+QString capped(const QString &value)
+{
+    constexpr int maxLabelCharacters = MetricsStore::maxLabelCharacters;
+    if (value.size() <= maxLabelCharacters)
+        return value;
+    int end = 0;
+    for (int characters = 0; end < value.size() && characters < maxLabelCharacters; ++characters) {
+        const bool pair = value.at(end).isHighSurrogate() && end + 1 < value.size()
+                          && value.at(end + 1).isLowSurrogate();
+        end += pair ? 2 : 1;
+    }
+    return value.left(end);
+}
+
 QByteArray escapedLabel(const QString &value)
 {
-    QByteArray text = value.toUtf8();
+    QByteArray text = capped(value).toUtf8();
     if (!text.contains('\\') && !text.contains('"') && !text.contains('\n'))
         return text;
     QByteArray escaped;

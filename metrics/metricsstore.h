@@ -29,6 +29,10 @@ public:
     // The bounds as written in the le label, e.g. "0.0001".
     static const std::array<const char *, rttBucketCount> &rttBucketLabels();
 
+    // A label value's length at most, in characters (a surrogate pair is
+    // one): a name pasted by mistake must not make every series that large.
+    static constexpr int maxLabelCharacters = 256;
+
     // What build_info says about this program.
     static QString programVersion();
 

@@ -9,9 +9,12 @@
 #include "app/mainwindow.h"
 #include "lists/preferences.h"
 #include "lists/targetlists.h"
+#include "metrics/metricsserver.h"
+#include "metrics/metricsstore.h"
 #include "support/contextmenu.h"
 #include "support/exposition.h"
 #include "support/mainwindowtestaccess.h"
+#include "support/netns.h"
 #include "support/probingwindowfixture.h"
 #include "support/targetrows.h"
 #include "targets/targettable.h"
@@ -61,10 +64,13 @@ private slots:
     void preferencesAreCheckedAndStoredOnlyWhenChanged();
     void eventLogFiltersAndExports();
     void endpointFromPreferences();
+    void endpointFromPreferencesOnATakenPort();
     void seriesCarryTheRowNames();
 
 private:
     AlertControl &alerts() { return *window->alertControl(); }
+    // Opened as the user does, with its shortcut; null if it never showed.
+    PreferencesDialog *openPreferences();
     // Rows whose workers the system refuses: probing "runs" with no result
     // but those the test injects.
     void startWithoutWorkers(const QStringList &addresses);
@@ -367,13 +373,21 @@ void TestAlertControl::eventLogFiltersAndExports()
     QVERIFY(!events->exportTo(folder.filePath(QStringLiteral("gone/events.csv"))));
 }
 
+PreferencesDialog *TestAlertControl::openPreferences()
+{
+    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    const auto shown = [this] { return window->findChild<PreferencesDialog *>(QStringLiteral("preferencesDialog")); };
+    return QTest::qWaitFor([&] { return shown() != nullptr; }, notificationWaitMs) ? shown() : nullptr;
+}
+
 void TestAlertControl::endpointFromPreferences()
 {
+    // A fixed port, free only in the test's own namespace.
+    ZENTIRO_REQUIRE_NETNS();
     // Off unless asked for.
     QCOMPARE(alerts().metricsPort(), 0);
-    QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
-    PreferencesDialog *dialog = nullptr;
-    QTRY_VERIFY((dialog = window->findChild<PreferencesDialog *>(QStringLiteral("preferencesDialog"))));
+    PreferencesDialog *dialog = openPreferences();
+    QVERIFY(dialog);
     auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("metricsEnabledCheck"));
     auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("metricsListenEdit"));
     auto *note = dialog->findChild<QLabel *>(QStringLiteral("metricsNote"));
@@ -386,14 +400,46 @@ void TestAlertControl::endpointFromPreferences()
     address->setText(QStringLiteral("192.0.2.5:9469"));
     QVERIFY(ok->isEnabled());
     QVERIFY2(note->text().contains(QStringLiteral("192.0.2.5")), qPrintable(note->text()));
+    // A port nobody would be told of.
     address->setText(QStringLiteral("127.0.0.1:0"));
-    dialog->accept();
-    QVERIFY(alerts().metricsPort() > 0);
+    QVERIFY(!ok->isEnabled());
+    QCOMPARE(note->text(), QStringLiteral("地址无效：port 0 would listen on a random port nobody is told of; "
+                                          "give a port from 1 to 65535"));
+    address->setText(TestNetwork::listenAddress());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCOMPARE(alerts().metricsPort(), TestNetwork::listenPort);
 
     AlertSettings off = alerts().settings();
     off.metricsEnabled = false;
     alerts().applySettings(off);
     QCOMPARE(alerts().metricsPort(), 0);
+}
+
+// Another program on the port: nothing listens, and the user is told why.
+void TestAlertControl::endpointFromPreferencesOnATakenPort()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    MetricsStore store;
+    MetricsServer first(store);
+    QString error;
+    QVERIFY2(first.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
+    QSignalSpy notified(&alerts(), &AlertControl::notified);
+    PreferencesDialog *dialog = openPreferences();
+    QVERIFY(dialog);
+    dialog->findChild<QCheckBox *>(QStringLiteral("metricsEnabledCheck"))->setChecked(true);
+    dialog->findChild<QLineEdit *>(QStringLiteral("metricsListenEdit"))->setText(TestNetwork::listenAddress());
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QCOMPARE(alerts().metricsPort(), 0);
+    const QString why = QStringLiteral("Cannot listen on %1: the port is already in use").arg(TestNetwork::listenAddress());
+    QCOMPARE(notified.count(), 1);
+    QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("指标端点无法开启"));
+    QCOMPARE(notified.at(0).at(1).toString(), why);
+    QCOMPARE(alerts().events().at(0).note, QStringLiteral("指标端点无法开启：") + why);
+
+    AlertSettings off = alerts().settings();
+    off.metricsEnabled = false;
+    alerts().applySettings(off);
 }
 
 // The metrics name a target as its row does: the name it had when first

@@ -5,6 +5,7 @@
 #include "metrics/metricsserver.h"
 #include "metrics/metricsstore.h"
 #include "support/httpexchange.h"
+#include "support/netns.h"
 
 #include <QtTest>
 
@@ -36,6 +37,8 @@ void TestMetricsEndpoint::answers()
     QFETCH(QByteArray, request);
     QFETCH(int, status);
     QFETCH(QByteArray, bodyHolds);
+    // A fixed port, free only in the test's own namespace.
+    ZENTIRO_REQUIRE_NETNS();
     MetricsStore store;
     store.setName(QStringLiteral("127.1.2.10"), QStringLiteral("网关"));
     MetricsStore::Series *gateway = store.series(QStringLiteral("127.1.2.10"));
@@ -43,7 +46,7 @@ void TestMetricsEndpoint::answers()
     store.recordResult(gateway, -1, 1);
     MetricsServer server(store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     QVERIFY(server.port() > 0);
 
     const Reply reply = exchange(server.port(), request);

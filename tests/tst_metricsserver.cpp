@@ -14,9 +14,15 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "metrics/metricsserver.h"
 #include "metrics/metricsstore.h"
@@ -81,9 +87,40 @@ void fillStore(MetricsStore &store)
     store.setName(QStringLiteral("127.1.2.11"), QStringLiteral("the \"core\" router\\\nsecond line \u8def"));
     store.recordResult(QStringLiteral("127.1.2.11"), -1);
     store.setUp(QStringLiteral("127.1.2.11"), 0);
+    // 100 KB of name, a character outside the BMP where the label is cut.
+    store.setName(QStringLiteral("127.1.2.12"), QString(MetricsStore::maxLabelCharacters - 1, QChar(0x8def))
+                                                     + QString::fromUtf8("\xf0\x9f\x93\xa1").repeated(25000)
+                                                     + QStringLiteral("\"\\"));
+    store.recordResult(QStringLiteral("127.1.2.12"), 4);
+}
+
+// Something else listening on 127.0.0.1:listenPort, or on every address.
+enum class Blocker { None, PlainListener, SharingListener, Endpoint, EndpointOnEveryAddress };
+
+// A listener that lets others share its port, as the HTTP library's default
+// options make one; -1 if it could not be made.
+int sharingListener(int port)
+{
+    const int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<in_port_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listening < 0 || ::setsockopt(listening, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes) != 0
+        || ::setsockopt(listening, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes) != 0
+        || ::bind(listening, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0
+        || ::listen(listening, 1) != 0) {
+        if (listening >= 0)
+            ::close(listening);
+        return -1;
+    }
+    return listening;
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Blocker)
 
 class TestMetricsServer : public QObject
 {
@@ -99,6 +136,8 @@ private slots:
     void listenAddress();
     void listenFailureSaysWhy_data();
     void listenFailureSaysWhy();
+    void refusalReason_data();
+    void refusalReason();
     void nothingListensWhileOff();
     void hostileRequests_data();
     void hostileRequests();
@@ -122,7 +161,7 @@ void TestMetricsServer::promtoolAcceptsLiveScrape()
     fillStore(filled);
     MetricsServer server(filled);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     const Reply reply = exchange(server.port(), goodRequest);
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.header("Content-Type"), textFormat);
@@ -164,7 +203,7 @@ void TestMetricsServer::answersByPathAndMethod()
     store->recordResult(QStringLiteral("127.1.2.10"), 1);
     MetricsServer server(*store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("localhost:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(QStringLiteral("localhost:%1").arg(TestNetwork::listenPort), &error), qPrintable(error));
     const Reply reply = exchange(server.port(), request);
     QCOMPARE(reply.status, status);
     QCOMPARE(reply.header("Allow"), allow);
@@ -176,7 +215,7 @@ void TestMetricsServer::openMetricsWhenAsked()
 {
     MetricsServer server(*store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     const Reply reply = exchange(server.port(), "GET /metrics HTTP/1.1\r\nAccept: application/openmetrics-text;"
                                                 "version=1.0.0,text/plain;version=0.0.4;q=0.5\r\n\r\n");
     QCOMPARE(reply.status, 200);
@@ -199,7 +238,12 @@ void TestMetricsServer::listenAddress_data()
     QTest::newRow("localhost") << QStringLiteral("localhost:80") << QStringLiteral("127.0.0.1") << 80 << QString();
     QTest::newRow("any address") << QStringLiteral("0.0.0.0:65535") << QStringLiteral("0.0.0.0") << 65535
                                  << QString();
-    QTest::newRow("any free port") << QStringLiteral("127.0.0.1:0") << QStringLiteral("127.0.0.1") << 0 << QString();
+    QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0") << QString() << 0
+                            << QStringLiteral("port 0 would listen on a random port nobody is told of; "
+                                              "give a port from 1 to 65535");
+    QTest::newRow("nothing") << QString() << QString() << 0
+                             << QStringLiteral("no ADDRESS:PORT given, e.g. 127.0.0.1:9469");
+    QTest::newRow("no address") << QStringLiteral(":9469") << QString() << 0 << notAddress;
     QTest::newRow("no port") << QStringLiteral("127.0.0.1") << QString() << 0 << QStringLiteral("is not ADDRESS:PORT");
     QTest::newRow("empty port") << QStringLiteral("127.0.0.1:") << QString() << 0 << notPort;
     QTest::newRow("port too high") << QStringLiteral("127.0.0.1:65536") << QString() << 0 << notPort;
@@ -236,24 +280,75 @@ void TestMetricsServer::listenAddress()
 
 void TestMetricsServer::listenFailureSaysWhy_data()
 {
-    QTest::addColumn<bool>("portTaken");
-    QTest::newRow("port in use") << true;
-    QTest::newRow("address not on this machine") << false;
+    QTest::addColumn<Blocker>("blocker");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("error");
+    const QString taken = QStringLiteral("Cannot listen on %1: the port is already in use")
+                              .arg(TestNetwork::listenAddress());
+    QTest::newRow("port of a plain listener") << Blocker::PlainListener << TestNetwork::listenAddress() << taken;
+    QTest::newRow("port of a listener that shares")
+        << Blocker::SharingListener << TestNetwork::listenAddress() << taken;
+    QTest::newRow("port of another endpoint") << Blocker::Endpoint << TestNetwork::listenAddress() << taken;
+    QTest::newRow("port of an endpoint on every address")
+        << Blocker::EndpointOnEveryAddress << TestNetwork::listenAddress() << taken;
+    QTest::newRow("address not on this machine")
+        << Blocker::None << QStringLiteral("203.0.113.7:9469")
+        << QStringLiteral("Cannot listen on 203.0.113.7:9469: the address is not one of this computer's");
 }
 
 void TestMetricsServer::listenFailureSaysWhy()
 {
-    QFETCH(bool, portTaken);
-    QTcpServer blocker;
-    QVERIFY(blocker.listen(QHostAddress::LocalHost));
-    const QString address = portTaken ? QStringLiteral("127.0.0.1:%1").arg(blocker.serverPort())
-                                      : QStringLiteral("203.0.113.7:9469");
+    QFETCH(Blocker, blocker);
+    QFETCH(QString, address);
+    QFETCH(QString, error);
+    QTcpServer plain;
+    MetricsServer first(*store);
+    int sharing = -1;
+    const auto closeSharing = qScopeGuard([&sharing] {
+        if (sharing >= 0)
+            ::close(sharing);
+    });
+    QString firstError;
+    if (blocker == Blocker::PlainListener)
+        QVERIFY(plain.listen(QHostAddress::LocalHost, quint16(TestNetwork::listenPort)));
+    if (blocker == Blocker::SharingListener)
+        QVERIFY2((sharing = sharingListener(TestNetwork::listenPort)) >= 0, std::strerror(errno));
+    if (blocker == Blocker::Endpoint)
+        QVERIFY2(first.listen(TestNetwork::listenAddress(), &firstError), qPrintable(firstError));
+    if (blocker == Blocker::EndpointOnEveryAddress)
+        QVERIFY2(first.listen(QStringLiteral("0.0.0.0:%1").arg(TestNetwork::listenPort), &firstError),
+                 qPrintable(firstError));
+
     MetricsServer server(*store);
-    QString error;
-    QVERIFY(!server.listen(address, &error));
-    QVERIFY2(error.startsWith(QStringLiteral("Cannot listen on ") + address), qPrintable(error));
+    QString message;
+    QVERIFY(!server.listen(address, &message));
+    QCOMPARE(message, error);
     QVERIFY(!server.isListening());
     QCOMPARE(server.port(), 0);
+    // The one that was there first keeps answering.
+    if (first.isListening())
+        QCOMPARE(exchange(TestNetwork::listenPort, goodRequest).status, 200);
+}
+
+void TestMetricsServer::refusalReason_data()
+{
+    QTest::addColumn<int>("systemError");
+    QTest::addColumn<QString>("reason");
+    const QString permission = QStringLiteral("permission denied (ports below 1024 need administrator rights)");
+    QTest::newRow("in use") << int(EADDRINUSE) << QStringLiteral("the port is already in use");
+    QTest::newRow("not an address here") << int(EADDRNOTAVAIL)
+                                         << QStringLiteral("the address is not one of this computer's");
+    QTest::newRow("access") << int(EACCES) << permission;
+    QTest::newRow("not permitted") << int(EPERM) << permission;
+    QTest::newRow("anything else, in the system's words")
+        << int(EMFILE) << QString::fromLocal8Bit(std::strerror(EMFILE));
+}
+
+void TestMetricsServer::refusalReason()
+{
+    QFETCH(int, systemError);
+    QFETCH(QString, reason);
+    QCOMPARE(MetricsServer::refusalReason(systemError), reason);
 }
 
 void TestMetricsServer::nothingListensWhileOff()
@@ -262,7 +357,7 @@ void TestMetricsServer::nothingListensWhileOff()
     MetricsServer server(*store);
     QVERIFY(listeningPorts().isEmpty());
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     QCOMPARE(listeningPorts(), QSet<int>{server.port()});
     server.stop();
     QVERIFY(listeningPorts().isEmpty());
@@ -302,7 +397,7 @@ void TestMetricsServer::hostileRequests()
     QFETCH(QList<int>, statuses);
     MetricsServer server(*store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     const long rssBefore = ProcessResources::residentKilobytes();
     const Reply reply = exchange(server.port(), request);
     QVERIFY2(statuses.contains(reply.status), reply.head.left(200).constData());
@@ -315,7 +410,7 @@ void TestMetricsServer::slowClientDoesNotHoldScrapes()
 {
     MetricsServer server(*store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     QTcpSocket slow;
     slow.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
     QVERIFY(slow.waitForConnected(exchangeTimeoutMs));
@@ -339,7 +434,7 @@ void TestMetricsServer::crowdOfConnections()
 {
     MetricsServer server(*store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     QCOMPARE(exchange(server.port(), goodRequest).status, 200);
     const long rssBefore = ProcessResources::residentKilobytes();
     const int filesBefore = ProcessResources::openFileCount();
@@ -383,7 +478,7 @@ void TestMetricsServer::stopEndsConnectionsInProgress()
 {
     MetricsServer server(*store);
     QString error;
-    QVERIFY2(server.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
+    QVERIFY2(server.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     QTcpSocket idle;
     idle.connectToHost(QHostAddress::LocalHost, quint16(server.port()));
     QVERIFY(idle.waitForConnected(exchangeTimeoutMs));

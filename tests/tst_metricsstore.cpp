@@ -48,6 +48,8 @@ private slots:
     void removedTargetLosesItsSeries();
     void nameLabelIsEscaped_data();
     void nameLabelIsEscaped();
+    void longNameIsCut_data();
+    void longNameIsCut();
     void upOnlyWhileKnown_data();
     void upOnlyWhileKnown();
     void buildInfo();
@@ -207,6 +209,41 @@ void TestMetricsStore::nameLabelIsEscaped()
     QCOMPARE(sampleValue(text, "zentiro_probes_total" + labels(target, label)), QByteArray("1"));
     // A raw newline would have started a line of its own.
     QVERIFY2(linesStartingWith(text, "lines").isEmpty(), text.constData());
+}
+
+void TestMetricsStore::longNameIsCut_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("label");
+    const int most = MetricsStore::maxLabelCharacters;
+    const QString road = QStringLiteral("\u8def");
+    const QString antenna = QString::fromUtf8("\xf0\x9f\x93\xa1"); // a surrogate pair
+    QTest::newRow("just short enough") << QString(most, QLatin1Char('a')) << QByteArray(most, 'a');
+    QTest::newRow("100 KB") << QString(100 * 1024, QLatin1Char('a')) << QByteArray(most, 'a');
+    QTest::newRow("three bytes a character")
+        << road.repeated(50000) << road.repeated(most).toUtf8();
+    QTest::newRow("a surrogate pair where it is cut")
+        << QString(most - 1, QLatin1Char('a')) + antenna.repeated(30000)
+        << QByteArray(most - 1, 'a') + antenna.toUtf8();
+    QTest::newRow("surrogate pairs all along")
+        << antenna.repeated(30000) << antenna.repeated(most).toUtf8();
+    QTest::newRow("escaped after the cut")
+        << QString(most - 1, QLatin1Char('a')) + QStringLiteral("\"\\\n").repeated(1000)
+        << QByteArray(most - 1, 'a') + "\\\"";
+}
+
+void TestMetricsStore::longNameIsCut()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, label);
+    MetricsStore store;
+    store.setName(target, name);
+    store.recordResult(target, 1);
+    store.setUp(target, 1);
+    const QByteArray text = store.exposition(true);
+    QCOMPARE(sampleValue(text, "zentiro_probes_total" + labels(target, label)), QByteArray("1"));
+    QCOMPARE(sampleValue(text, "zentiro_target_up" + labels(target, label)), QByteArray("1"));
+    QVERIFY2(text.size() < 64 * 1024, QByteArray::number(text.size()).constData());
 }
 
 void TestMetricsStore::upOnlyWhileKnown_data()

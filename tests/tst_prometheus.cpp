@@ -112,9 +112,12 @@ private slots:
     void unprobedTargetsAreReported();
     void endpointOffListensNowhere();
     void prometheusSeesTheProbes();
+    void endpointRefused_data();
+    void endpointRefused();
 
 private:
-    void startHeadless(QProcess &program, const QStringList &extra);
+    // wrapper: a program that runs zentiro, with its arguments before it.
+    void startHeadless(QProcess &program, const QStringList &extra, const QStringList &wrapper = {});
     void stopHeadless(QProcess &program);
     QByteArray scrapeWhen(int port, const std::function<bool(const QByteArray &)> &ready);
     double query(int port, const QString &expression);
@@ -165,7 +168,7 @@ QString TestPrometheus::writeFile(const QString &name, const QByteArray &bytes)
     return path;
 }
 
-void TestPrometheus::startHeadless(QProcess &program, const QStringList &extra)
+void TestPrometheus::startHeadless(QProcess &program, const QStringList &extra, const QStringList &wrapper)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // No display and no platform plugin: the service needs neither.
@@ -173,7 +176,11 @@ void TestPrometheus::startHeadless(QProcess &program, const QStringList &extra)
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(ZENTIRO_PROGRAM), QStringList{QStringLiteral("--headless")} + extra);
+    const QStringList arguments = QStringList{QStringLiteral("--headless")} + extra;
+    if (wrapper.isEmpty())
+        program.start(QStringLiteral(ZENTIRO_PROGRAM), arguments);
+    else
+        program.start(wrapper.first(), wrapper.mid(1) + QStringList{QStringLiteral(ZENTIRO_PROGRAM)} + arguments);
     QVERIFY(program.waitForStarted());
 }
 
@@ -425,6 +432,71 @@ void TestPrometheus::prometheusSeesTheProbes()
              sampleValue(last, series("zentiro_probes_total", answering)));
 
     stopHeadless(program);
+}
+
+void TestPrometheus::endpointRefused_data()
+{
+    QTest::addColumn<QStringList>("listen");
+    QTest::addColumn<bool>("portTaken"); // by another zentiro --headless
+    QTest::addColumn<QStringList>("wrapper");
+    QTest::addColumn<QByteArray>("errors"); // standard error, whole
+
+    const QString address = TestNetwork::listenAddress();
+    const QString option = QStringLiteral("--metrics-listen");
+    const QByteArray nothing = "zentiro: metrics endpoint: no ADDRESS:PORT given, e.g. 127.0.0.1:9469\n";
+    QTest::newRow("a port taken") << QStringList{option, address} << true << QStringList()
+                                  << "zentiro: metrics endpoint " + address.toLatin1() + ": Cannot listen on "
+                                         + address.toLatin1() + ": the port is already in use\n";
+    QTest::newRow("port 0") << QStringList{option, "127.0.0.1:0"} << false << QStringList()
+                            << QByteArray("zentiro: metrics endpoint 127.0.0.1:0: port 0 would listen on a random "
+                                          "port nobody is told of; give a port from 1 to 65535\n");
+    QTest::newRow("an empty value") << QStringList{option, ""} << false << QStringList() << nothing;
+    QTest::newRow("an empty value joined") << QStringList{option + "="} << false << QStringList() << nothing;
+    // Root without the right to bind ports below 1024.
+    QTest::newRow("a privileged port")
+        << QStringList{option, "127.0.0.1:80"} << false
+        << QStringList{"setpriv", "--inh-caps=-all", "--bounding-set=-net_bind_service", "--"}
+        << QByteArray("zentiro: metrics endpoint 127.0.0.1:80: Cannot listen on 127.0.0.1:80: "
+                      "permission denied (ports below 1024 need administrator rights)\n");
+}
+
+// The service does not start without the endpoint it was asked for.
+void TestPrometheus::endpointRefused()
+{
+    QFETCH(QStringList, listen);
+    QFETCH(bool, portTaken);
+    QFETCH(QStringList, wrapper);
+    QFETCH(QByteArray, errors);
+    ZENTIRO_REQUIRE_NETNS();
+    if (!wrapper.isEmpty() && QStandardPaths::findExecutable(wrapper.first()).isEmpty()
+        && qEnvironmentVariableIsEmpty("ZENTIRO_REQUIRE_TOOLS"))
+        QSKIP("setpriv (util-linux) is not installed");
+    const QString list = folder->filePath(QStringLiteral("one.txt"));
+    {
+        QFile file(list);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(answering.toLatin1() + '\n');
+    }
+    QProcess first;
+    QProcess second;
+    const auto killBoth = qScopeGuard([&first, &second] {
+        for (QProcess *program : {&first, &second}) {
+            program->kill();
+            program->waitForFinished();
+        }
+    });
+    if (portTaken) {
+        startHeadless(first, {QStringLiteral("--metrics-listen"), TestNetwork::listenAddress(), list});
+        QVERIFY(!scrapeWhen(TestNetwork::listenPort, [](const QByteArray &text) { return !text.isEmpty(); })
+                     .isEmpty());
+    }
+    startHeadless(second, listen + QStringList{list}, wrapper);
+    QVERIFY2(second.waitForFinished(startWaitMs), "still running with the endpoint refused");
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), usageError);
+    QCOMPARE(second.readAllStandardError(), errors);
+    if (portTaken)
+        stopHeadless(first);
 }
 
 QTEST_GUILESS_MAIN(TestPrometheus)

@@ -9,6 +9,8 @@
 #include "lists/listreport.h"
 #include "lists/preferences.h"
 #include "lists/targetlists.h"
+#include "metrics/metricsserver.h"
+#include "metrics/metricsstore.h"
 #include "support/contextmenu.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
@@ -140,26 +142,27 @@ void TestStartUp::options()
 void TestStartUp::serviceOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("parsed"); // headless |metrics listen| |list| problems
+    QTest::addColumn<QString>("parsed"); // headless metrics-requested |metrics listen| |list| problems
 
-    QTest::newRow("neither") << QStringList{"zentiro", "lab.txt"} << "0 || |lab.txt| ";
-    QTest::newRow("headless") << QStringList{"zentiro", "--headless", "lab.txt"} << "1 || |lab.txt| ";
+    QTest::newRow("neither") << QStringList{"zentiro", "lab.txt"} << "0 0 || |lab.txt| ";
+    QTest::newRow("headless") << QStringList{"zentiro", "--headless", "lab.txt"} << "1 0 || |lab.txt| ";
     QTest::newRow("listen, value apart")
         << QStringList{"zentiro", "--headless", "--metrics-listen", "127.0.0.1:9469", "lab.txt"}
-        << "1 |127.0.0.1:9469| |lab.txt| ";
+        << "1 1 |127.0.0.1:9469| |lab.txt| ";
     QTest::newRow("listen, value joined")
-        << QStringList{"zentiro", "--metrics-listen=0.0.0.0:9100", "lab.txt"} << "0 |0.0.0.0:9100| |lab.txt| ";
+        << QStringList{"zentiro", "--metrics-listen=0.0.0.0:9100", "lab.txt"} << "0 1 |0.0.0.0:9100| |lab.txt| ";
+    // Asked for without an address: the endpoint refuses it and says so.
     QTest::newRow("listen without a value")
-        << QStringList{"zentiro", "lab.txt", "--metrics-listen"}
-        << "0 || |lab.txt| zentiro: --metrics-listen needs ADDRESS:PORT; ignored";
+        << QStringList{"zentiro", "lab.txt", "--metrics-listen"} << "0 1 || |lab.txt| ";
     QTest::newRow("listen with an empty value")
-        << QStringList{"zentiro", "--metrics-listen=", "lab.txt"}
-        << "0 || |lab.txt| zentiro: --metrics-listen needs ADDRESS:PORT; ignored";
+        << QStringList{"zentiro", "--metrics-listen=", "lab.txt"} << "0 1 || |lab.txt| ";
+    QTest::newRow("listen with an empty value apart")
+        << QStringList{"zentiro", "--metrics-listen", "", "lab.txt"} << "0 1 || |lab.txt| ";
     QTest::newRow("after --, a file name")
-        << QStringList{"zentiro", "--", "--metrics-listen"} << "0 || |--metrics-listen| ";
+        << QStringList{"zentiro", "--", "--metrics-listen"} << "0 0 || |--metrics-listen| ";
     QTest::newRow("a longer unknown option")
         << QStringList{"zentiro", "--metrics-listener", "lab.txt"}
-        << "0 || |lab.txt| zentiro: unknown option --metrics-listener ignored";
+        << "0 0 || |lab.txt| zentiro: unknown option --metrics-listener ignored";
 }
 
 void TestStartUp::serviceOptions()
@@ -168,8 +171,9 @@ void TestStartUp::serviceOptions()
     QFETCH(QString, parsed);
 
     const StartOptions options = StartOptions::parse(arguments);
-    QCOMPARE(QStringLiteral("%1 |%2| |%3| %4")
+    QCOMPARE(QStringLiteral("%1 %2 |%3| |%4| %5")
                  .arg(int(options.headless))
+                 .arg(int(options.metricsRequested))
                  .arg(options.metricsListen, options.list, options.problems.join(QLatin1Char(';'))),
              parsed);
 }
@@ -238,27 +242,44 @@ void TestStartUp::plainStartTouchesNothing()
 
 void TestStartUp::metricsEndpointInTheWindow_data()
 {
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("listens");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("portTaken");
+    QTest::addColumn<QString>("errors"); // standard error, whole
 
-    QTest::newRow("a free port") << "127.0.0.1:0" << true;
-    QTest::newRow("no port") << "127.0.0.1" << false;
+    const QString address = TestNetwork::listenAddress();
+    const QString listen = QStringLiteral("--metrics-listen");
+    QTest::newRow("a port") << QStringList{listen, address} << false << QString();
+    QTest::newRow("a port taken")
+        << QStringList{listen, address} << true
+        << QStringLiteral("zentiro: metrics endpoint %1: Cannot listen on %1: the port is already in use\n")
+               .arg(address);
+    QTest::newRow("no port") << QStringList{listen, "127.0.0.1"} << false
+                             << "zentiro: metrics endpoint 127.0.0.1: \"127.0.0.1\" is not ADDRESS:PORT, "
+                                "e.g. 127.0.0.1:9469\n";
+    QTest::newRow("port 0") << QStringList{listen, "127.0.0.1:0"} << false
+                            << "zentiro: metrics endpoint 127.0.0.1:0: port 0 would listen on a random port "
+                               "nobody is told of; give a port from 1 to 65535\n";
+    const QString nothing = QStringLiteral("zentiro: metrics endpoint: no ADDRESS:PORT given, e.g. 127.0.0.1:9469\n");
+    QTest::newRow("an empty value") << QStringList{listen, ""} << false << nothing;
+    QTest::newRow("no value") << QStringList{listen} << false << nothing;
 }
 
 void TestStartUp::metricsEndpointInTheWindow()
 {
-    QFETCH(QString, address);
-    QFETCH(bool, listens);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, portTaken);
+    QFETCH(QString, errors);
 
+    // A fixed port, free only in the test's own namespace.
+    ZENTIRO_REQUIRE_NETNS();
+    MetricsStore store;
+    MetricsServer first(store);
+    QString error;
+    if (portTaken)
+        QVERIFY2(first.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     MessageCapture capture;
-    const QString errors = prepare({QStringLiteral("--metrics-listen"), address});
-    QCOMPARE(window->alertControl()->metricsPort() > 0, listens);
-    if (listens)
-        QCOMPARE(errors, QString());
-    else
-        QVERIFY2(errors.startsWith(QStringLiteral("zentiro: metrics endpoint %1: ").arg(address))
-                     && errors.count(QLatin1Char('\n')) == 1,
-                 qPrintable(errors));
+    QCOMPARE(prepare(arguments), errors);
+    QCOMPARE(window->alertControl()->metricsPort(), errors.isEmpty() ? TestNetwork::listenPort : 0);
     QCOMPARE(capture.lines(), QStringList());
 }
 

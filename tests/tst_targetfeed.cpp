@@ -5,6 +5,7 @@
 
 #include "monitoring/targetfeed.h"
 #include "support/exposition.h"
+#include "support/netns.h"
 #include "support/resultsequence.h"
 
 using Exposition::sampleValue;
@@ -185,11 +186,13 @@ void TestTargetFeed::rulesReachTheMonitor()
 
 void TestTargetFeed::listensOnlyWhenAsked()
 {
+    // A fixed port, free only in the test's own namespace.
+    ZENTIRO_REQUIRE_NETNS();
     TargetFeed feed;
     QCOMPARE(feed.listeningPort(), 0);
     QString error;
-    QVERIFY2(feed.listen(QStringLiteral("127.0.0.1:0"), &error), qPrintable(error));
-    QVERIFY(feed.listeningPort() > 0);
+    QVERIFY2(feed.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
+    QCOMPARE(feed.listeningPort(), TestNetwork::listenPort);
     feed.stopListening();
     QCOMPARE(feed.listeningPort(), 0);
     QVERIFY(!feed.listen(QStringLiteral("nowhere"), &error));

@@ -11,6 +11,11 @@
 
 namespace TestNetwork {
 
+QString listenAddress()
+{
+    return QStringLiteral("127.0.0.1:%1").arg(listenPort);
+}
+
 bool available()
 {
     return qgetenv("ZENTIRO_NETNS") == "1";

@@ -5,6 +5,11 @@
 #include <QTest>
 
 namespace TestNetwork {
+// A port for the test's own listeners: in the private namespace nothing else
+// listens, so a fixed one is never taken by chance.
+constexpr int listenPort = 9469;
+// 127.0.0.1:listenPort, as ADDRESS:PORT.
+QString listenAddress();
 // True inside the private namespace that netns-run.sh made for this test.
 bool available();
 // Why the namespace is missing, for the skip message.
