@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_SESSIONBUSPAUSE_H
+#define ZENTIRO_SESSIONBUSPAUSE_H
+
+#include <QString>
+
+// Hangs the tests' private session bus (support/dbus-session-run.sh) the way
+// a stopped daemon hangs: SIGSTOP to the daemon, SIGCONT to go on. Continues
+// it when it goes, so a test that fails half-way leaves no hung bus behind.
+class SessionBusPause
+{
+public:
+    // Asks the daemon its process id on a connection of its own, which
+    // leaves the program's session bus connection as it was.
+    SessionBusPause();
+    ~SessionBusPause();
+    SessionBusPause(const SessionBusPause &) = delete;
+    SessionBusPause &operator=(const SessionBusPause &) = delete;
+
+    // Empty when the daemon was found, else why not.
+    QString error() const { return problem; }
+    bool stop();
+    bool resume();
+
+private:
+    qint64 daemon = 0;
+    bool stopped = false;
+    QString problem;
+};
+
+#endif // ZENTIRO_SESSIONBUSPAUSE_H
