@@ -28,6 +28,9 @@ const int ticksWhileHeld = 10;
 // the daemon, short of a notification's time-out.
 const int hungMs = 4000;
 const int notificationsWhileHung = 4;
+// The daemon goes on by itself after this, so that a window stuck on the bus
+// comes back and the test fails rather than hangs.
+const int hungLimitMs = 3 * hungMs;
 // What the window may stand still for at most; a blocking call stood 25 s.
 const int stallLimitMs = 1000;
 // Closing the window waits about a second for the bus thread.
@@ -292,16 +295,16 @@ void TestDesktopNotifier::hungBusHoldsNothingUp()
     StallMeter stall;
     stall.start();
 
-    QVERIFY(pause->stop());
+    QVERIFY(pause->stop(hungLimitMs));
     if (madeWhileHung)
         notifier = std::make_unique<DesktopNotifier>();
     for (int index = 1; index <= notificationsWhileHung; ++index) {
         notifyAsWindow(QStringLiteral("while hung %1").arg(index));
         QTest::qWait(hungMs / notificationsWhileHung);
     }
+    QVERIFY2(stall.longestMs() < stallLimitMs, qPrintable(QString::number(stall.longestMs())));
     // The first is on its way; of the rest only the latest waits.
     QCOMPARE(notifier->pending(), 2);
-    QVERIFY2(stall.longestMs() < stallLimitMs, qPrintable(QString::number(stall.longestMs())));
 
     QVERIFY(pause->resume());
     QTRY_COMPARE_WITH_TIMEOUT(notifier->pending(), 0, busTimeout);
@@ -319,13 +322,16 @@ void TestDesktopNotifier::closedWhileBusHung()
     pause = std::make_unique<SessionBusPause>();
     QVERIFY2(pause->error().isEmpty(), qPrintable(pause->error()));
     notifier.reset();
-    QVERIFY(pause->stop());
-    QElapsedTimer clock;
-    clock.start();
+    StallMeter stall;
+    stall.start();
+    QVERIFY(pause->stop(hungLimitMs));
     notifier = std::make_unique<DesktopNotifier>();
     notifyAsWindow(summary);
     QTest::qWait(hungMs);
-    clock.restart();
+    QVERIFY2(stall.longestMs() < stallLimitMs, qPrintable(QString::number(stall.longestMs())));
+
+    QElapsedTimer clock;
+    clock.start();
     notifier.reset();
     QVERIFY2(clock.elapsed() < closeLimitMs, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(pause->resume());

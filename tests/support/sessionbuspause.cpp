@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 
+#include <chrono>
+
 #include <signal.h>
 #include <sys/types.h>
 
@@ -39,18 +41,36 @@ SessionBusPause::~SessionBusPause()
     resume();
 }
 
-bool SessionBusPause::stop()
+bool SessionBusPause::stop(int limitMs)
 {
-    if (daemon <= 0 || ::kill(pid_t(daemon), SIGSTOP) != 0)
+    if (daemon <= 0 || watchdog.joinable() || ::kill(pid_t(daemon), SIGSTOP) != 0)
         return false;
     stopped = true;
+    watchdog = std::thread([this, limitMs] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (!resumed.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return !stopped; }))
+            continueDaemon();
+    });
     return true;
 }
 
 bool SessionBusPause::resume()
 {
-    if (!stopped)
-        return true;
+    bool done = true;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (stopped)
+            done = continueDaemon();
+    }
+    resumed.notify_all();
+    if (watchdog.joinable())
+        watchdog.join();
+    return done;
+}
+
+// With the mutex held.
+bool SessionBusPause::continueDaemon()
+{
     if (::kill(pid_t(daemon), SIGCONT) != 0)
         return false;
     stopped = false;
