@@ -226,6 +226,9 @@ void AlertControl::scheduleNotification()
     const qint64 due = gatherer.nextDueMs();
     if (due < 0)
         return;
+    // The bus is first asked when there is something to tell; its answer is
+    // in by the time the gathered notification is due.
+    createNotifier();
     notificationTimer.start(int(qBound<qint64>(0, due - clock(), hourMs)));
 }
 
@@ -248,15 +251,19 @@ void AlertControl::deliver(const Notification &notification)
 void AlertControl::send(const QString &summary, const QString &body, bool urgent, bool sound)
 {
     // The desktop's notification service where there is one, else the tray.
-    // The bus is first asked when there is something to tell.
-    if (!notifier) {
-        notifier = new DesktopNotifier(this);
-        connect(notifier, &DesktopNotifier::activated, this, &AlertControl::showWindow);
-    }
+    createNotifier();
     if (notifier->available())
         notifier->notify(summary, body, sound, urgent);
     else if (tray->showMessage(summary, body) && sound)
         QApplication::beep();
+}
+
+void AlertControl::createNotifier()
+{
+    if (notifier)
+        return;
+    notifier = new DesktopNotifier(this);
+    connect(notifier, &DesktopNotifier::activated, this, &AlertControl::showWindow);
 }
 
 bool AlertControl::alertsPaused() const

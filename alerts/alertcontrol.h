@@ -105,6 +105,7 @@ private:
     void sendDueNotification();
     void deliver(const Notification &notification);
     void send(const QString &summary, const QString &body, bool urgent, bool sound);
+    void createNotifier();
     void showWindow();
     void showStates();
     void openPreferences();

@@ -12,5 +12,3 @@ bool DesktopNotifier::available() const
 }
 
 void DesktopNotifier::notify(const QString &, const QString &, bool, bool) {}
-
-void DesktopNotifier::actionInvoked(uint, const QString &) {}

@@ -5,8 +5,11 @@
 #include "alerts/desktopnotifier.h"
 #include "support/messagecapture.h"
 #include "support/notificationservice.h"
+#include "support/sessionbuspause.h"
+#include "support/stallmeter.h"
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -21,6 +24,17 @@ const int slowReply = 5000;
 const int tickInterval = 50;
 // Far fewer than fit into the slow reply.
 const int ticksWhileHeld = 10;
+// The daemon stays stopped this long: past the bus thread's questions to
+// the daemon, short of a notification's time-out.
+const int hungMs = 4000;
+const int notificationsWhileHung = 4;
+// The daemon goes on by itself after this, so that a window stuck on the bus
+// comes back and the test fails rather than hangs.
+const int hungLimitMs = 3 * hungMs;
+// What the window may stand still for at most; a blocking call stood 25 s.
+const int stallLimitMs = 1000;
+// Closing the window waits about a second for the bus thread.
+const int closeLimitMs = 5000;
 const QString defaultAction = QStringLiteral("default");
 const QString summary = QStringLiteral("10.0.0.1 不可达");
 const QString body = QStringLiteral("core switch: no reply since 12:00:01");
@@ -43,14 +57,22 @@ private slots:
     void availability();
     void stoppedServiceFailsOnce();
     void slowServiceHoldsNothingUp();
+    void hungBusHoldsNothingUp_data();
+    void hungBusHoldsNothingUp();
+    void closedWhileBusHung();
 
 private:
     // Sends a notification and waits for the service's answer: its id, or 0.
     // What the service sent before that answer has arrived by then too.
     uint notifyAndWait();
 
+    // Sends a notification as the window does: to the service if there is one.
+    void notifyAsWindow(const QString &text);
+    QStringList shownSummaries() const;
+
     std::unique_ptr<NotificationService> service;
     std::unique_ptr<DesktopNotifier> notifier;
+    std::unique_ptr<SessionBusPause> pause;
 };
 
 void TestDesktopNotifier::initTestCase()
@@ -70,6 +92,8 @@ void TestDesktopNotifier::init()
 
 void TestDesktopNotifier::cleanup()
 {
+    // The bus goes on even after a failed check.
+    pause.reset();
     notifier.reset();
     service.reset();
 }
@@ -81,6 +105,20 @@ uint TestDesktopNotifier::notifyAndWait()
     if (!QTest::qWaitFor([this] { return notifier->pending() == 0; }, busTimeout))
         return 0;
     return service->notifications().size() > before ? service->notifications().last().id : 0;
+}
+
+void TestDesktopNotifier::notifyAsWindow(const QString &text)
+{
+    if (notifier->available())
+        notifier->notify(text, body, false, true);
+}
+
+QStringList TestDesktopNotifier::shownSummaries() const
+{
+    QStringList summaries;
+    for (const NotificationService::Notification &shown : service->notifications())
+        summaries.append(shown.summary);
+    return summaries;
 }
 
 void TestDesktopNotifier::notificationReachesTheService_data()
@@ -164,7 +202,8 @@ void TestDesktopNotifier::availability_data()
 
     QTest::newRow("registered") << "registered" << true;
     QTest::newRow("given up") << "stopped" << false;
-    QTest::newRow("never there") << "none" << false;
+    QTest::newRow("gone") << "none" << false;
+    QTest::newRow("never there") << "none from the start" << false;
 }
 
 void TestDesktopNotifier::availability()
@@ -172,11 +211,20 @@ void TestDesktopNotifier::availability()
     QFETCH(QString, state);
     QFETCH(bool, available);
 
-    if (state == QLatin1String("stopped"))
+    // What the bus last said: a change is known a moment later.
+    if (state == QLatin1String("registered")) {
         service->stop();
-    else if (state == QLatin1String("none"))
+        QTRY_VERIFY_WITH_TIMEOUT(!notifier->available(), busTimeout);
+        QVERIFY(service->start());
+    } else if (state == QLatin1String("stopped")) {
+        service->stop();
+    } else if (state == QLatin1String("none")) {
         service.reset();
-    QCOMPARE(notifier->available(), available);
+    } else if (state == QLatin1String("none from the start")) {
+        service.reset();
+        notifier = std::make_unique<DesktopNotifier>();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(notifier->available(), available, busTimeout);
 }
 
 void TestDesktopNotifier::stoppedServiceFailsOnce()
@@ -223,6 +271,70 @@ void TestDesktopNotifier::slowServiceHoldsNothingUp()
     QCOMPARE(failed.size(), 0);
     QVERIFY(service->invokeAction(service->notifications().first().id, defaultAction));
     QTRY_COMPARE_WITH_TIMEOUT(activated.size(), 1, busTimeout);
+}
+
+void TestDesktopNotifier::hungBusHoldsNothingUp_data()
+{
+    QTest::addColumn<bool>("madeWhileHung");
+    QTest::newRow("bus hangs after a notification") << false;
+    // As the window makes it: when the first notification is due.
+    QTest::newRow("first notification while the bus hangs") << true;
+}
+
+void TestDesktopNotifier::hungBusHoldsNothingUp()
+{
+    QFETCH(bool, madeWhileHung);
+    pause = std::make_unique<SessionBusPause>();
+    QVERIFY2(pause->error().isEmpty(), qPrintable(pause->error()));
+    QStringList expected;
+    if (!madeWhileHung) {
+        QVERIFY(notifyAndWait() != 0);
+        expected = shownSummaries();
+    }
+    QSignalSpy failed(notifier.get(), &DesktopNotifier::failed);
+    StallMeter stall;
+    stall.start();
+
+    QVERIFY(pause->stop(hungLimitMs));
+    if (madeWhileHung)
+        notifier = std::make_unique<DesktopNotifier>();
+    for (int index = 1; index <= notificationsWhileHung; ++index) {
+        notifyAsWindow(QStringLiteral("while hung %1").arg(index));
+        QTest::qWait(hungMs / notificationsWhileHung);
+    }
+    QVERIFY2(stall.longestMs() < stallLimitMs, qPrintable(QString::number(stall.longestMs())));
+    // The first is on its way; of the rest only the latest waits.
+    QCOMPARE(notifier->pending(), 2);
+
+    QVERIFY(pause->resume());
+    QTRY_COMPARE_WITH_TIMEOUT(notifier->pending(), 0, busTimeout);
+    notifyAsWindow(QStringLiteral("later"));
+    QTRY_COMPARE_WITH_TIMEOUT(notifier->pending(), 0, busTimeout);
+    expected << QStringLiteral("while hung 1") << QStringLiteral("while hung %1").arg(notificationsWhileHung)
+             << QStringLiteral("later");
+    QCOMPARE(shownSummaries(), expected);
+    QCOMPARE(failed.size(), 0);
+    QVERIFY2(stall.longestMs() < stallLimitMs, qPrintable(QString::number(stall.longestMs())));
+}
+
+void TestDesktopNotifier::closedWhileBusHung()
+{
+    pause = std::make_unique<SessionBusPause>();
+    QVERIFY2(pause->error().isEmpty(), qPrintable(pause->error()));
+    notifier.reset();
+    StallMeter stall;
+    stall.start();
+    QVERIFY(pause->stop(hungLimitMs));
+    notifier = std::make_unique<DesktopNotifier>();
+    notifyAsWindow(summary);
+    QTest::qWait(hungMs);
+    QVERIFY2(stall.longestMs() < stallLimitMs, qPrintable(QString::number(stall.longestMs())));
+
+    QElapsedTimer clock;
+    clock.start();
+    notifier.reset();
+    QVERIFY2(clock.elapsed() < closeLimitMs, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(pause->resume());
 }
 
 QTEST_GUILESS_MAIN(TestDesktopNotifier)
