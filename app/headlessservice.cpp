@@ -20,6 +20,11 @@ constexpr int descriptorReserve = 32;
 int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
 {
     QCoreApplication application(argc, argv);
+    // At once: a request that came before would end the program uncleanly;
+    // one before the loop runs waits in the pipe.
+    QuitSignals quit;
+    QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
+    quit.install();
     QTextStream errors(stderr);
     for (const QString &problem : options.problems)
         errors << problem << '\n';
@@ -32,9 +37,6 @@ int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
         || (!options.metricsListen.isEmpty() && !service.listen(options.metricsListen, errors)))
         return usageError;
     errors.flush();
-    QuitSignals quit;
-    QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
-    quit.install();
     service.start();
     const int status = application.exec();
     service.stop();
