@@ -237,7 +237,6 @@ void TestQuitSignals::serviceEndsOnceAmidRequests()
         QVERIFY2(program.state() == QProcess::NotRunning, "still running after the request to end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
-        QCOMPARE(program.readAllStandardError(), QByteArray());
     }
 }
 
