@@ -88,7 +88,7 @@ private slots:
     void cleanup();
     void windowEnds_data();
     void windowEnds();
-    void serviceEndsOnceAmidRequests();
+    void serviceEndsCleanlyDespiteASecondRequest();
     void lateRequestIgnored_data();
     void lateRequestIgnored();
 
@@ -208,7 +208,7 @@ void TestQuitSignals::windowEnds()
     QCOMPARE(loggedResults(logFolder), shown);
 }
 
-void TestQuitSignals::serviceEndsOnceAmidRequests()
+void TestQuitSignals::serviceEndsCleanlyDespiteASecondRequest()
 {
     ZENTIRO_REQUIRE_NETNS();
     const QString list = writeList();
@@ -258,8 +258,8 @@ void TestQuitSignals::lateRequestIgnored()
         QCOMPARE(::raise(request), 0);
         QTRY_COMPARE(requested.count(), 1);
     }
-    // raise() returns once the signal was handled; the old default would
-    // have ended this process here.
+    // raise() returns once the signal was dealt with; its default action
+    // would end this process here.
     QCOMPARE(::raise(request), 0);
 }
 
