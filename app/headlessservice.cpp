@@ -20,6 +20,11 @@ constexpr int descriptorReserve = 32;
 int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
 {
     QCoreApplication application(argc, argv);
+    // At once: a request that came before would end the program uncleanly;
+    // one before the loop runs waits in the pipe.
+    QuitSignals quit;
+    QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
+    quit.install();
     QTextStream errors(stderr);
     for (const QString &problem : options.problems)
         errors << problem << '\n';
@@ -31,9 +36,7 @@ int HeadlessService::run(int &argc, char *argv[], const StartOptions &options)
     if (!service.load(options.list, errors)
         || (options.metricsRequested && !service.listen(options.metricsListen, errors)))
         return usageError;
-    QuitSignals quit;
-    QObject::connect(&quit, &QuitSignals::quitRequested, &application, &QCoreApplication::quit);
-    quit.install();
+    errors.flush();
     service.start();
     service.reportUnprobed(errors);
     errors.flush();

@@ -7,6 +7,7 @@
 #include "logging/logwriter.h"
 #include "platform/logsink.h"
 #include "platform/processlimits.h"
+#include "platform/quitsignals.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -52,7 +53,14 @@ int main(int argc, char *argv[])
         return HeadlessService::run(argc, argv, early);
 
     QApplication application(argc, argv);
+    // Before the window: a request to end must find it handled. Outlives the
+    // window, so a second request while it closes is ignored, not fatal.
+    QuitSignals quit;
+    quit.install();
     MainWindow window;
+    // As if closed by hand: workers stopped, the log file and the debug
+    // lines written out, status 0.
+    QObject::connect(&quit, &QuitSignals::quitRequested, &window, &QWidget::close);
     {
         // What the toolkit left of the command line is the program's own.
         QTextStream errors(stderr);

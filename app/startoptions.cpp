@@ -66,7 +66,7 @@ QString StartOptions::usage()
         "  LIST        open this target list: one IPv4 address a line, optionally\n"
         "              followed by a name; # starts a comment\n"
         "  --start     start probing once the window shows\n"
-        "  --headless  probe LIST without a window until SIGTERM or SIGINT\n"
+        "  --headless  probe LIST without a window until SIGTERM, SIGINT or SIGHUP\n"
         "  --metrics-listen ADDRESS:PORT\n"
         "              serve Prometheus metrics at http://ADDRESS:PORT/metrics,\n"
         "              e.g. 127.0.0.1:9469\n"

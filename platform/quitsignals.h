@@ -4,9 +4,11 @@
 
 #include <QObject>
 
-// Turns the system's requests to end the program (SIGTERM and SIGINT, a
-// console closing on Windows) into a signal on the main thread, so that the
-// program can stop its work and exit cleanly.
+// Turns the system's requests to end the program (SIGTERM, SIGINT and
+// SIGHUP; a console's Ctrl+C or closing on Windows) into a signal on the main
+// thread, so that the program can stop its work and exit cleanly. Made
+// once, early, and kept until the program's work is done: requests from its
+// end on are ignored.
 class QuitSignals : public QObject
 {
     Q_OBJECT

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // A self-pipe: the handler only writes a byte, the event loop reads it.
+// SIGHUP is the terminal that started the program going away.
 #include "platform/quitsignals.h"
 
 #include <QSocketNotifier>
@@ -11,7 +12,7 @@
 #include <unistd.h>
 
 namespace {
-constexpr std::array<int, 2> caught{SIGTERM, SIGINT};
+constexpr std::array<int, 3> caught{SIGTERM, SIGINT, SIGHUP};
 int pipeFds[2] = {-1, -1};
 
 extern "C" void onQuitSignal(int)
@@ -30,8 +31,14 @@ QuitSignals::~QuitSignals()
 {
     if (pipeFds[0] < 0)
         return;
+    // The program is ending by now: a request that comes late (a second
+    // SIGTERM, a terminal closed after Ctrl+C) must not cut that short. Set
+    // before the pipe closes, so no handler writes to a descriptor reused.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
     for (int number : caught)
-        std::signal(number, SIG_DFL);
+        sigaction(number, &ignore, nullptr);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
     pipeFds[0] = pipeFds[1] = -1;

@@ -5,16 +5,23 @@
 
 #include <QMetaObject>
 
+#include <atomic>
+
 #include <windows.h>
 
 namespace {
-QuitSignals *installed = nullptr;
+std::atomic<QuitSignals *> installed{nullptr};
+// Set when the catcher goes: the program is ending, and a late Ctrl+C must
+// not cut that short. The handler stays registered to swallow it.
+std::atomic<bool> ending{false};
 
 BOOL WINAPI onConsoleControl(DWORD)
 {
-    if (!installed)
-        return FALSE;
+    if (ending)
+        return TRUE;
     QuitSignals *target = installed;
+    if (!target)
+        return FALSE;
     QMetaObject::invokeMethod(target, [target] { emit target->quitRequested(); }, Qt::QueuedConnection);
     return TRUE;
 }
@@ -26,15 +33,16 @@ QuitSignals::~QuitSignals()
 {
     if (installed != this)
         return;
-    SetConsoleCtrlHandler(onConsoleControl, FALSE);
+    ending = true;
     installed = nullptr;
 }
 
 bool QuitSignals::install()
 {
-    if (installed)
+    QuitSignals *none = nullptr;
+    if (!installed.compare_exchange_strong(none, this))
         return false;
-    installed = this;
+    ending = false;
     return SetConsoleCtrlHandler(onConsoleControl, TRUE) != 0;
 }
 

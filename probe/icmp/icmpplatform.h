@@ -25,7 +25,8 @@ public:
         std::size_t length = 0;   // of the datagram in the buffer
         std::uint32_t source = 0; // the datagram's source
         // When it arrived, on the platform's counter, as the system noted
-        // it; 0 where it did not.
+        // it; 0 where it did not, or where its note can't be placed on the
+        // counter (the wall clock was stepped meanwhile).
         std::int64_t arrival = 0;
 
         static Received timedOut()
@@ -50,7 +51,8 @@ public:
     virtual bool restrictTo(std::uint32_t destination, std::uint16_t identifier) = 0;
     virtual bool send(const void *data, std::size_t size, std::uint32_t destination) = 0;
     // When the request last sent left, on the platform's counter, as the
-    // system noted it; 0 where it did not.
+    // system noted it; 0 where it did not, or where its note can't be
+    // placed on the counter.
     virtual std::int64_t departure() { return 0; }
     // Waits up to milliseconds for the next datagram that may concern the
     // probe and reads it into buffer, or says why there is none (Failed

@@ -26,6 +26,7 @@
 #include "probe/icmp/accesshint.h"
 #include "probe/icmp/checksum.h"
 #include "probe/icmp/echodatagram.h"
+#include "probe/icmp/wallstamp.h"
 #include "probe/icmp/wire.h"
 
 namespace icmp {
@@ -63,6 +64,14 @@ std::int64_t monotonicNs()
     return clockNs(CLOCK_MONOTONIC);
 }
 
+ClockReading clocksNow()
+{
+    ClockReading now;
+    now.wall = clockNs(CLOCK_REALTIME);
+    now.monotonic = monotonicNs();
+    return now;
+}
+
 bool isPermissionError(int error)
 {
     return error == EPERM || error == EACCES;
@@ -98,19 +107,15 @@ Socket::Received failure()
 constexpr unsigned timestampFlags = SOF_TIMESTAMPING_TX_SOFTWARE | SOF_TIMESTAMPING_RX_SOFTWARE
     | SOF_TIMESTAMPING_SOFTWARE | SOF_TIMESTAMPING_OPT_TSONLY;
 
-// A software stamp of a message, moved from the wall clock to the
-// monotonic one; 0 when the message carries none.
-std::int64_t stampOf(msghdr &message)
+// A software stamp of a message, on the wall clock; 0 when it carries none.
+std::int64_t wallStampOf(msghdr &message)
 {
     for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
         if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SCM_TIMESTAMPING
             && entry->cmsg_len >= CMSG_LEN(sizeof(scm_timestamping))) {
             scm_timestamping stamps;
             std::memcpy(&stamps, CMSG_DATA(entry), sizeof stamps);
-            if (stamps.ts[0].tv_sec == 0 && stamps.ts[0].tv_nsec == 0)
-                return 0;
-            const std::int64_t age = clockNs(CLOCK_REALTIME) - nanoseconds(stamps.ts[0]);
-            return monotonicNs() - age;
+            return nanoseconds(stamps.ts[0]);
         }
     }
     return 0;
@@ -129,6 +134,8 @@ public:
     bool send(const void *data, std::size_t size, std::uint32_t destination) override
     {
         const sockaddr_in address = socketAddress(destination);
+        // Before the request leaves: both of its stamps come after this.
+        sentClocks = clocksNow();
         const ssize_t result = retryOnEintr([&] {
             return ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr *>(&address),
                             sizeof address);
@@ -226,7 +233,7 @@ protected:
         message.msg_controllen = sizeof control;
         const ssize_t length = retryOnEintr([&] { return ::recvmsg(fd, &message, MSG_DONTWAIT); });
         if (length >= 0)
-            *arrival = stampOf(message);
+            *arrival = stampOnCounter(message);
         return length;
     }
 
@@ -390,11 +397,19 @@ private:
             return Queued::Unreachable;
         }
         if (isSendReport(message))
-            departed = stampOf(message);
+            departed = stampOnCounter(message);
         return Queued::Other;
     }
 
     static constexpr unsigned noUnreachable = 0x100;
+
+    // A message's stamp on the monotonic clock, read now; 0 without one, or
+    // when the wall clock was stepped since the request was sent.
+    std::int64_t stampOnCounter(msghdr &message) const
+    {
+        const std::int64_t wall = wallStampOf(message);
+        return wall == 0 ? 0 : monotonicStamp(wall, sentClocks, clocksNow());
+    }
 
     // Whether an error report is the time stamp of a request leaving.
     static bool isSendReport(msghdr &message)
@@ -454,6 +469,7 @@ private:
     bool localKnown = false;
     std::uint32_t local = 0; // address of this end, once asked for
     std::int64_t departed = 0; // when the request left, on the monotonic clock
+    ClockReading sentClocks;   // both clocks just before the request was sent
     unsigned char sentHeader[icmpHeaderSize] = {};
     std::size_t sentLength = 0;
     std::size_t sentSize = 0;
