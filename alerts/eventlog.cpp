@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "alerts/eventlog.h"
 
-#include <QDateTime>
+#include "text/csvfield.h"
+#include "text/isotime.h"
+
 #include <QStringList>
 
 #include <algorithm>
-
-namespace {
-QString isoTime(qint64 timeMs)
-{
-    const int offset = QDateTime::fromMSecsSinceEpoch(timeMs).offsetFromUtc();
-    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::OffsetFromUTC, offset)
-        .toString(Qt::ISODate);
-}
-} // namespace
 
 EventLog::EventLog(int capacity)
     : limit(std::max(capacity, 1))
@@ -81,20 +74,6 @@ QString EventLog::csvState(State state)
     return QStringLiteral("unknown");
 }
 
-QString EventLog::csvField(const QString &text)
-{
-    static const QString formulaStarts = QStringLiteral("=+-@\t\r");
-    QString field = text;
-    if (!field.isEmpty() && formulaStarts.contains(field.at(0)))
-        field.prepend(QLatin1Char('\''));
-    if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
-        || field.contains(QLatin1Char('\r')) || field.contains(QLatin1Char('\n'))) {
-        field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-        field = QLatin1Char('"') + field + QLatin1Char('"');
-    }
-    return field;
-}
-
 QByteArray EventLog::toCsv(const NameOf &nameOf) const
 {
     QByteArray csv("time,address,name,from,to,outage_seconds,lost_replies\n");
@@ -104,7 +83,7 @@ QByteArray EventLog::toCsv(const NameOf &nameOf) const
         const bool recovery = event.isRecovery();
         const bool note = event.isNote();
         const QStringList fields{
-            isoTime(event.timeMs),
+            isoLocalTime(event.timeMs),
             event.address,
             note ? event.note : nameOf ? nameOf(event.address) : QString(),
             note ? QString() : csvState(event.from),

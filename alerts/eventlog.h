@@ -46,9 +46,6 @@ public:
     // recovery only.
     QByteArray toCsv(const NameOf &nameOf) const;
 
-    // One CSV field: quoted when it must be, and kept from running as a
-    // formula in a spreadsheet.
-    static QString csvField(const QString &text);
     // The states in the CSV file, in English like its header.
     static QString csvState(State state);
 

@@ -2,6 +2,7 @@
 #include "alerts/eventlogwindow.h"
 
 #include "alerts/eventlogmodel.h"
+#include "dialogs/savefiledialog.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -77,14 +78,10 @@ void EventLogWindow::showNow()
 
 void EventLogWindow::chooseExportFile()
 {
-    auto *dialog = new QFileDialog(this, QStringLiteral("导出事件"), QStringLiteral("zentiro-events.csv"),
-                                   QStringLiteral("CSV 文件 (*.csv)"));
-    dialog->setObjectName(QStringLiteral("exportEventsDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog *dialog = openSaveFileDialog(
+        this, { QStringLiteral("exportEventsDialog"), QStringLiteral("导出事件"),
+                QStringLiteral("zentiro-events.csv"), QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv") });
     connect(dialog, &QFileDialog::fileSelected, this, &EventLogWindow::exportTo);
-    dialog->open();
 }
 
 bool EventLogWindow::exportTo(const QString &path)

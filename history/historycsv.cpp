@@ -2,18 +2,11 @@
 #include "history/historycsv.h"
 
 #include "history/samplehistory.h"
+#include "text/isotime.h"
 
-#include <QDateTime>
 #include <QSaveFile>
 
 namespace HistoryCsv {
-
-QString isoTime(qint64 timeMs)
-{
-    const int offset = QDateTime::fromMSecsSinceEpoch(timeMs).offsetFromUtc();
-    return QDateTime::fromMSecsSinceEpoch(timeMs, Qt::OffsetFromUTC, offset)
-        .toString(Qt::ISODateWithMs);
-}
 
 QByteArray text(const SampleHistory &history)
 {
@@ -21,7 +14,7 @@ QByteArray text(const SampleHistory &history)
     csv.reserve(csv.size() + history.size() * 40);
     for (int index = 0; index < history.size(); ++index) {
         const Sample sample = history.at(index);
-        csv += isoTime(sample.timeMs).toLatin1();
+        csv += isoLocalTime(sample.timeMs, IsoPrecision::Milliseconds).toLatin1();
         csv += ',';
         if (sample.latency >= 0)
             csv += QByteArray::number(sample.latency);

@@ -12,7 +12,6 @@ class SampleHistory;
 // to the millisecond) and the latency in ms, empty for a lost reply.
 namespace HistoryCsv {
 
-QString isoTime(qint64 timeMs);
 QByteArray text(const SampleHistory &history);
 
 // Writes the file in one go; false with a reason in error if it fails.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/historywindow.h"
 
+#include "dialogs/savefiledialog.h"
 #include "history/chartscale.h"
 #include "history/historycsv.h"
 #include "history/historystatistics.h"
@@ -225,14 +226,10 @@ void HistoryWindow::chooseExportFile()
                              .arg(fileNamePart, QDateTime::currentDateTime().toString(
                                               QStringLiteral("yyyyMMdd-HHmmss")));
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    auto *dialog = new QFileDialog(this, QStringLiteral("导出 CSV"), QDir(folder).filePath(name),
-                                   QStringLiteral("CSV 文件 (*.csv)"));
-    dialog->setObjectName(QStringLiteral("exportCsvDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("csv"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog *dialog = openSaveFileDialog(
+        this, { QStringLiteral("exportCsvDialog"), QStringLiteral("导出 CSV"), QDir(folder).filePath(name),
+                QStringLiteral("CSV 文件 (*.csv)"), QStringLiteral("csv") });
     connect(dialog, &QFileDialog::fileSelected, this, &HistoryWindow::exportCsv);
-    dialog->open();
 }
 
 bool HistoryWindow::exportCsv(const QString &path)

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "lists/targetlists.h"
 
+#include "dialogs/savefiledialog.h"
 #include "lists/listfile.h"
 #include "lists/listformat.h"
 #include "lists/listparser.h"
@@ -143,14 +144,10 @@ void TargetLists::chooseListToOpen()
 void TargetLists::chooseFileToSave()
 {
     const QString start = lastPath.isEmpty() ? QStringLiteral("targets.txt") : lastPath;
-    auto *dialog = new QFileDialog(window, QStringLiteral("保存目标列表"), start,
-                                   QString::fromUtf8(listFilter));
-    dialog->setObjectName(QStringLiteral("saveListDialog"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("txt"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog *dialog = openSaveFileDialog(
+        window, { QStringLiteral("saveListDialog"), QStringLiteral("保存目标列表"), start,
+                  QString::fromUtf8(listFilter), QStringLiteral("txt") });
     connect(dialog, &QFileDialog::fileSelected, this, &TargetLists::saveFile);
-    dialog->open();
 }
 
 void TargetLists::openFile(const QString &path)

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "monitorlog/logline.h"
 
+#include "text/csvfield.h"
+#include "text/isotime.h"
+
 #include <QDateTime>
 #include <QStringList>
 
@@ -25,9 +28,7 @@ const LocalSecond &localSecond(qint64 timeMs)
     const qint64 second = timeMs >= 0 ? timeMs / msPerSecond : -((-timeMs + msPerSecond - 1) / msPerSecond);
     if (second != cached.second) {
         const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * msPerSecond);
-        cached.text = QDateTime::fromMSecsSinceEpoch(second * msPerSecond, Qt::OffsetFromUTC,
-                                                     local.offsetFromUtc())
-                          .toString(Qt::ISODate);
+        cached.text = isoLocalTime(second * msPerSecond);
         cached.day = local.date();
         cached.second = second;
     }
@@ -61,16 +62,7 @@ QByteArray line(const LogRecord &record)
 
 QString field(const QString &text)
 {
-    static const QString formulaStarts = QStringLiteral("=+-@");
-    QString value = text;
-    if (!value.isEmpty() && formulaStarts.contains(value.at(0)))
-        value.prepend(QLatin1Char('\''));
-    const bool quoted = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"'))
-        || value.contains(QLatin1Char('\n')) || value.contains(QLatin1Char('\r'));
-    if (!quoted)
-        return value;
-    value.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + value + QLatin1Char('"');
+    return csvField(text);
 }
 
 QString time(qint64 timeMs)

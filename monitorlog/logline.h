@@ -17,9 +17,7 @@ QByteArray header();
 // The record as one line, with its newline.
 QByteArray line(const LogRecord &record);
 
-// A text field: a leading = + - or @ gets an apostrophe, so that a
-// spreadsheet shows it instead of evaluating it; then quoted if it holds a
-// comma, quote or line break.
+// A text field, as csvField() writes it.
 QString field(const QString &text);
 // Local time in ISO 8601 with its UTC offset, to the second.
 QString time(qint64 timeMs);

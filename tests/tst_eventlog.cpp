@@ -57,8 +57,6 @@ private slots:
     void theOldestGoPastTheCapacity();
     void matching_data();
     void matching();
-    void csvFields_data();
-    void csvFields();
     void csv();
 };
 
@@ -117,32 +115,6 @@ void TestEventLog::matching()
     for (const int target : {1, 2, 1, 2, 3})
         log.add(change(target, State::Up, State::Down));
     QTEST(listed(log, log.matching(text, nameOf)), "targets");
-}
-
-void TestEventLog::csvFields_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("field");
-
-    QTest::newRow("plain") << "Gateway 网关" << "Gateway 网关";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("comma") << "a,b" << "\"a,b\"";
-    QTest::newRow("quotes doubled") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-    QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-    QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    QTest::newRow("formula") << "=1+2" << "'=1+2";
-    QTest::newRow("plus") << "+86 phone" << "'+86 phone";
-    QTest::newRow("minus") << "-5" << "'-5";
-    QTest::newRow("at") << "@SUM(A1)" << "'@SUM(A1)";
-    QTest::newRow("formula with a comma") << "=HYPERLINK(\"x\",1)"
-                                          << "\"'=HYPERLINK(\"\"x\"\",1)\"";
-    QTest::newRow("a sign inside is no formula") << "a=b-c" << "a=b-c";
-}
-
-void TestEventLog::csvFields()
-{
-    QFETCH(QString, text);
-    QTEST(EventLog::csvField(text), "field");
 }
 
 void TestEventLog::csv()

@@ -250,6 +250,11 @@ void TestMonitorLog::lineFields_data()
                                << start + "state,192.0.2.1,'@SUM(A1),up,down,,,\n";
     QTest::newRow("formula in a state") << "state" << "" << "=1" << "-" << -2 << qint64(-1) << -1
                                         << start + "state,192.0.2.1,,'=1,'-,,,\n";
+    QTest::newRow("formula after a tab") << "state" << "\t=1" << "up" << "down" << -2 << qint64(-1)
+                                         << -1 << start + "state,192.0.2.1,'\t=1,up,down,,,\n";
+    QTest::newRow("formula after a carriage return")
+        << "state" << "\r=1" << "up" << "down" << -2 << qint64(-1) << -1
+        << start + "state,192.0.2.1,\"'\r=1\",up,down,,,\n";
     QTest::newRow("sign inside stays") << "state" << "a=b-c" << "up" << "down" << -2 << qint64(-1)
                                        << -1 << start + "state,192.0.2.1,a=b-c,up,down,,,\n";
     QTest::newRow("UTF-8 name") << "state" << "核心路由器" << "up" << "down" << -2 << qint64(-1) << -1

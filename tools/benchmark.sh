@@ -100,7 +100,7 @@ plot "results/benchmark.dat" using 1:2 with linespoints lw 2 pt 7 title "Zentiro
 EOF
 mkdir -p docs
 # The new table replaces the top of docs/benchmark.md; the sections below it,
-# earlier before-and-after runs written by hand, stay.
+# written by hand (how to reproduce, what the figures mean), stay.
 python3 - results/benchmark.md docs/benchmark.md <<'PY'
 import os
 import sys
