@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -132,15 +133,46 @@ bool remountTmpfs(const QString &options)
         == 0;
 }
 
-// Takes all the tmpfs's free space but `left` bytes with a file of its own.
-bool fillTmpfs(const QString &path, qint64 left)
+// The unit the tmpfs hands out room in: a file takes whole blocks.
+qint64 tmpfsBlock()
+{
+    return QStorageInfo(tmpfs()).blockSize();
+}
+
+// Takes all the tmpfs's free space but `blocksLeft` blocks with a file of
+// its own.
+bool fillTmpfs(const QString &path, int blocksLeft)
 {
     QFile filler(path);
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray block(4096, 'x');
+    const QByteArray block(int(tmpfsBlock()), 'x');
     while (filler.write(block) == block.size()) { }
-    return filler.resize(qMax<qint64>(0, filler.size() - left));
+    return filler.resize(qMax<qint64>(0, filler.size() - blocksLeft * block.size()));
+}
+
+// What a file of `kept` holds once the numbered lines from first to last
+// were appended where it can grow to `limit` bytes: after the header if it
+// was new, the oldest of the lines that fit whole.
+QByteArray fitting(const QByteArray &kept, int first, int last, qint64 limit)
+{
+    QByteArray text = kept.isEmpty() ? headerLine : kept;
+    if (text.size() > limit)
+        return kept;
+    for (int index = first; index <= last; ++index) {
+        const QByteArray line = numberedLines(index, index);
+        if (text.size() + line.size() > limit)
+            break;
+        text += line;
+    }
+    return text;
+}
+
+// The bytes a file of this size may hold before it needs another block.
+qint64 blocksHold(qint64 size, int moreBlocks)
+{
+    const qint64 block = tmpfsBlock();
+    return ((size + block - 1) / block + moreBlocks) * block;
 }
 
 } // namespace
@@ -172,6 +204,7 @@ private slots:
     void readOnlyFolder();
     void fullDisk_data();
     void fullDisk();
+    void roomReturnsBitByBit();
     void stopWritesEverything_data();
     void stopWritesEverything();
     void stopWhileFailingGivesUp();
@@ -485,19 +518,19 @@ void TestMonitorLog::readOnlyFolder()
 void TestMonitorLog::fullDisk_data()
 {
     QTest::addColumn<bool>("fileFirst");
-    QTest::addColumn<qint64>("left");
+    QTest::addColumn<int>("blocksLeft");
 
     // Full at once: the day's file is made but takes no byte.
-    QTest::newRow("full before the file is made") << false << qint64(0);
-    // Room for part of the lines: that part is cut off again.
-    QTest::newRow("full while the file grows") << true << qint64(4096);
+    QTest::newRow("full before the file is made") << false << 0;
+    // Room for part of the lines: the oldest that fit are written whole.
+    QTest::newRow("full while the file grows") << true << 1;
 }
 
 void TestMonitorLog::fullDisk()
 {
     SKIP_WITHOUT_TMPFS();
     QFETCH(bool, fileFirst);
-    QFETCH(qint64, left);
+    QFETCH(int, blocksLeft);
 
     const QString path = dayFile(tmpfs());
     const QString filler = QDir(tmpfs()).filePath(QStringLiteral("filler"));
@@ -512,20 +545,66 @@ void TestMonitorLog::fullDisk()
         before = headerLine + numberedLines(0, 0);
         QTRY_COMPARE(fileText(path), before);
     }
-    QVERIFY(fillTmpfs(filler, left));
+    QVERIFY(fillTmpfs(filler, blocksLeft));
 
-    // More lines than the room left.
+    // More lines than the room left. Taken as one batch or as several, they
+    // fill the file alike.
+    const QByteArray fitted = fitting(before, 1, 300, blocksHold(before.size(), blocksLeft));
+    QCOMPARE(fitted.size() > before.size(), blocksLeft > 0);
     appendNumbered(log, 1, 300);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(fileText(path), before);
+    QCOMPARE(fileText(path), fitted);
 
     QVERIFY(QFile::remove(filler));
     QTRY_COMPARE(recovered.count(), 1);
     log.stop();
     QCOMPARE(fileText(path), (fileFirst ? before : headerLine) + numberedLines(1, 300));
     QCOMPARE(failed.count(), 1);
+}
+
+void TestMonitorLog::roomReturnsBitByBit()
+{
+    SKIP_WITHOUT_TMPFS();
+    constexpr int last = 499;
+    constexpr int partBlocks = 2;
+    const QString path = dayFile(tmpfs());
+    const QDir root(tmpfs());
+    const QString rest = root.filePath(QStringLiteral("rest"));
+    const QString part = root.filePath(QStringLiteral("part"));
+    QVERIFY(fillTmpfs(rest, partBlocks));
+    QVERIFY(fillTmpfs(part, 0));
+    const QByteArray all = headerLine + numberedLines(0, last);
+    const QByteArray some = fitting(QByteArray(), 0, last, blocksHold(0, partBlocks));
+    QVERIFY(some.size() > headerLine.size() && some.size() < all.size());
+
+    WriterStall stall;
+    MonitorLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &MonitorLog::failed);
+    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    log.setFolder(tmpfs());
+    appendNumbered(log, 0, last);
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(awaitAttempts(stall, 2));
+    QCOMPARE(fileText(path), QByteArray());
+
+    // Some room: the oldest lines that fit go out, whole; the rest wait.
+    QVERIFY(QFile::remove(part));
+    QTRY_COMPARE(fileText(path), some);
+    QVERIFY(awaitAttempts(stall, 2));
+    QCOMPARE(fileText(path), some);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(recovered.count(), 0);
+
+    // Room for all: the rest follow, none twice.
+    QVERIFY(QFile::remove(rest));
+    QTRY_COMPARE(recovered.count(), 1);
+    QCOMPARE(fileText(path), all);
+    log.stop();
+    QCOMPARE(fileText(path), all);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(log.droppedLines(), quint64(0));
 }
 
 void TestMonitorLog::stopWritesEverything_data()
