@@ -480,7 +480,13 @@ void TestMonitorLog::oldestDroppedWhileFailing()
     QSignalSpy failed(&log, &MonitorLog::failed);
     QSignalSpy recovered(&log, &MonitorLog::recovered);
     log.setFolder(logs);
-    appendNumbered(log, 0, 24);
+    // The rest come while the writer holds the first line, so that none of
+    // them is on its way to the disk when they are counted.
+    stall.hold();
+    log.append(numbered(0));
+    QVERIFY(stall.awaitHeldWriter());
+    appendNumbered(log, 1, 24);
+    stall.release();
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 1));
     QCOMPARE(log.droppedLines(), quint64(15));
