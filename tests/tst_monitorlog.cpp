@@ -35,31 +35,34 @@ qint64 localMs(const QDate &date, const QTime &time)
     return QDateTime(date, time).toMSecsSinceEpoch();
 }
 
-// Noon on 1 May 2024 and a millisecond more for each further record.
-LogRecord numbered(int index)
+const QString plainName = QStringLiteral("target %1");
+
+// Noon on 1 May 2024 and a millisecond more for each further record; the
+// name is the pattern with the number.
+LogRecord numbered(int index, const QString &name = plainName)
 {
     LogRecord record;
     record.timeMs = localMs(QDate(2024, 5, 1), QTime(12, 0)) + index;
     record.kind = QStringLiteral("result");
     record.address = QStringLiteral("127.1.2.%1").arg(index % 250);
-    record.name = QStringLiteral("target %1").arg(index);
+    record.name = name.arg(index);
     record.latencyMs = index % 100;
     return record;
 }
 
 // The lines of numbered records from first to last, as a file holds them.
-QByteArray numberedLines(int first, int last)
+QByteArray numberedLines(int first, int last, const QString &name = plainName)
 {
     QByteArray lines;
     for (int index = first; index <= last; ++index)
-        lines += LogLine::line(numbered(index));
+        lines += LogLine::line(numbered(index, name));
     return lines;
 }
 
-void appendNumbered(MonitorLog &log, int first, int last)
+void appendNumbered(MonitorLog &log, int first, int last, const QString &name = plainName)
 {
     for (int index = first; index <= last; ++index)
-        log.append(numbered(index));
+        log.append(numbered(index, name));
 }
 
 QByteArray fileText(const QString &path)
@@ -154,13 +157,14 @@ bool fillTmpfs(const QString &path, int blocksLeft)
 // What a file of `kept` holds once the numbered lines from first to last
 // were appended where it can grow to `limit` bytes: after the header if it
 // was new, the oldest of the lines that fit whole.
-QByteArray fitting(const QByteArray &kept, int first, int last, qint64 limit)
+QByteArray fitting(const QByteArray &kept, int first, int last, qint64 limit,
+                   const QString &name = plainName)
 {
     QByteArray text = kept.isEmpty() ? headerLine : kept;
     if (text.size() > limit)
         return kept;
     for (int index = first; index <= last; ++index) {
-        const QByteArray line = numberedLines(index, index);
+        const QByteArray line = numberedLines(index, index, name);
         if (text.size() + line.size() > limit)
             break;
         text += line;
@@ -204,6 +208,7 @@ private slots:
     void readOnlyFolder();
     void fullDisk_data();
     void fullDisk();
+    void roomReturnsBitByBit_data();
     void roomReturnsBitByBit();
     void stopWritesEverything_data();
     void stopWritesEverything();
@@ -570,9 +575,20 @@ void TestMonitorLog::fullDisk()
     QCOMPARE(failed.count(), 1);
 }
 
+void TestMonitorLog::roomReturnsBitByBit_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("one-line records") << plainName;
+    // The room ends after the line break inside the next record's name: that
+    // record is no more whole than one cut before it.
+    QTest::newRow("records of two lines") << QStringLiteral("two\nlines %1");
+}
+
 void TestMonitorLog::roomReturnsBitByBit()
 {
     SKIP_WITHOUT_TMPFS();
+    QFETCH(QString, name);
     constexpr int last = 499;
     constexpr int partBlocks = 2;
     const QString path = dayFile(tmpfs());
@@ -581,8 +597,8 @@ void TestMonitorLog::roomReturnsBitByBit()
     const QString part = root.filePath(QStringLiteral("part"));
     QVERIFY(fillTmpfs(rest, partBlocks));
     QVERIFY(fillTmpfs(part, 0));
-    const QByteArray all = headerLine + numberedLines(0, last);
-    const QByteArray some = fitting(QByteArray(), 0, last, blocksHold(0, partBlocks));
+    const QByteArray all = headerLine + numberedLines(0, last, name);
+    const QByteArray some = fitting(QByteArray(), 0, last, blocksHold(0, partBlocks), name);
     QVERIFY(some.size() > headerLine.size() && some.size() < all.size());
 
     WriterStall stall;
@@ -590,7 +606,7 @@ void TestMonitorLog::roomReturnsBitByBit()
     QSignalSpy failed(&log, &MonitorLog::failed);
     QSignalSpy recovered(&log, &MonitorLog::recovered);
     log.setFolder(tmpfs());
-    appendNumbered(log, 0, last);
+    appendNumbered(log, 0, last, name);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
     QCOMPARE(fileText(path), QByteArray());
