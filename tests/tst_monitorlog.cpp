@@ -124,6 +124,18 @@ bool awaitAttempts(const WriterStall &stall, int more)
     return QTest::qWaitFor([&stall, target] { return stall.attempts >= target; }, 10000);
 }
 
+// The file as the writer's attempts leave it. A retry on a full disk fills
+// what room there is with part of a line and cuts that off again, so the
+// file is read while the writer waits before its next attempt.
+QByteArray settledText(WriterStall &stall, const QString &path)
+{
+    stall.hold();
+    const bool held = stall.awaitHeldWriter();
+    const QByteArray text = held ? fileText(path) : QByteArrayLiteral("(the writer tried no more)");
+    stall.release();
+    return text;
+}
+
 QString tmpfs()
 {
     return qEnvironmentVariable("ZENTIRO_MOUNTNS_TMPFS");
@@ -566,7 +578,7 @@ void TestMonitorLog::fullDisk()
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(fileText(path), fitted);
+    QCOMPARE(settledText(stall, path), fitted);
 
     QVERIFY(QFile::remove(filler));
     QTRY_COMPARE(recovered.count(), 1);
@@ -609,13 +621,13 @@ void TestMonitorLog::roomReturnsBitByBit()
     appendNumbered(log, 0, last, name);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
-    QCOMPARE(fileText(path), QByteArray());
+    QCOMPARE(settledText(stall, path), QByteArray());
 
     // Some room: the oldest lines that fit go out, whole; the rest wait.
     QVERIFY(QFile::remove(part));
-    QTRY_COMPARE(fileText(path), some);
+    QTRY_COMPARE(settledText(stall, path), some);
     QVERIFY(awaitAttempts(stall, 2));
-    QCOMPARE(fileText(path), some);
+    QCOMPARE(settledText(stall, path), some);
     QCOMPARE(failed.count(), 1);
     QCOMPARE(recovered.count(), 0);
 
