@@ -13,16 +13,13 @@
 
 namespace {
 constexpr std::chrono::milliseconds finalFlush { 2000 };
-// How long the writer lets lines gather once one has come: probes log a line
-// each, spread over the second, and a wake-up and a write per line would
-// cost more than the line itself.
-constexpr std::chrono::milliseconds gatherTime { 20 };
 } // namespace
 
 struct LogWriter::State
 {
     Sink sink;
     std::size_t capacity;
+    std::chrono::milliseconds gatherTime;
     std::mutex mutex;
     std::condition_variable changed;
     // Ends the gathering early: a flush waits, the writer stops, or the
@@ -116,11 +113,13 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 } // namespace
 
-LogWriter::LogWriter(Sink sink, std::size_t capacity, std::function<void()> prepareThread)
+LogWriter::LogWriter(Sink sink, std::size_t capacity, std::function<void()> prepareThread,
+                     std::chrono::milliseconds gatherTime)
     : state(std::make_shared<State>())
 {
     state->sink = std::move(sink);
     state->capacity = capacity;
+    state->gatherTime = gatherTime;
     // The thread shares the state, so a writer left blocked at the end of
     // the process touches nothing that was destroyed.
     std::thread([state = state, prepareThread = std::move(prepareThread)] {

@@ -20,9 +20,14 @@ public:
     // Writes text whole; may block. False when the output is gone for good.
     using Sink = std::function<bool(const char *text, std::size_t size)>;
     static constexpr std::size_t defaultCapacity = 10000;
+    // How long the writer lets lines gather once one has come: probes log a
+    // line each, spread over the second, and a wake-up and a write per line
+    // would cost more than the line itself.
+    static constexpr std::chrono::milliseconds defaultGatherTime { 20 };
 
     explicit LogWriter(Sink sink, std::size_t capacity = defaultCapacity,
-                       std::function<void()> prepareThread = {});
+                       std::function<void()> prepareThread = {},
+                       std::chrono::milliseconds gatherTime = defaultGatherTime);
     // Waits a moment for what is queued; a writer still blocked then is left
     // to the end of the process.
     ~LogWriter();

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // How far back from its end a file is searched for its last line break.
@@ -38,6 +40,12 @@ QString failure(const QString &path, const QString &reason)
 
 } // namespace
 
+void DailyLogFile::Lines::add(const QByteArray &line)
+{
+    text += line;
+    ends.push_back(text.size());
+}
+
 void DailyLogFile::setFolder(const QString &newFolder)
 {
     if (newFolder == folder)
@@ -51,20 +59,31 @@ QString DailyLogFile::path(const QDate &day) const
     return QDir(folder).filePath(LogLine::fileName(day));
 }
 
-bool DailyLogFile::append(const QDate &day, const QByteArray &lines, QString *error)
+std::size_t DailyLogFile::append(const QDate &day, const Lines &lines, QString *error)
 {
     // A file deleted with its folder would take the lines with it unseen.
     if (file.isOpen() && (day != openDay || !QFileInfo::exists(file.fileName())))
         close();
     if (!file.isOpen() && !open(day, error))
-        return false;
+        return 0;
     const qint64 end = file.size();
-    if (writeAll(end == 0 ? LogLine::header() + lines : lines))
-        return true;
+    const QByteArray header = end == 0 ? LogLine::header() : QByteArray();
+    const qint64 written = writeAll(header + lines.text) - header.size();
+    if (written == lines.text.size())
+        return lines.count();
     *error = failure(file.fileName(), file.errorString());
-    file.resize(end);
+    // A full disk still takes what fits: the lines written whole stay, oldest
+    // first, and the rest wait for more room.
+    std::size_t whole = 0;
+    qint64 keep = end;
+    if (written >= 0) {
+        whole = std::size_t(std::upper_bound(lines.ends.begin(), lines.ends.end(), written)
+                            - lines.ends.begin());
+        keep = end + header.size() + (whole > 0 ? lines.ends[whole - 1] : 0);
+    }
+    file.resize(keep);
     close();
-    return false;
+    return whole;
 }
 
 void DailyLogFile::close()
@@ -84,7 +103,7 @@ bool DailyLogFile::open(const QDate &day, QString *error)
     }
     if (wholeEnd >= 0 && wholeEnd < file.size())
         file.resize(wholeEnd);
-    else if (wholeEnd < 0 && !writeAll(QByteArrayLiteral("\n"))) {
+    else if (wholeEnd < 0 && writeAll(QByteArrayLiteral("\n")) != 1) {
         *error = failure(name, file.errorString());
         file.close();
         return false;
@@ -93,15 +112,15 @@ bool DailyLogFile::open(const QDate &day, QString *error)
     return true;
 }
 
-bool DailyLogFile::writeAll(const QByteArray &bytes)
+qint64 DailyLogFile::writeAll(const QByteArray &bytes)
 {
     // A short write is followed by one that fails and says why.
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
         if (written <= 0)
-            return false;
+            break;
         done += written;
     }
-    return true;
+    return done;
 }

@@ -94,22 +94,24 @@ void MonitorLog::State::putBack(std::deque<LogRecord> &unwritten)
     }
 }
 
-// Writes the batch, a day's lines at a time; how many were written.
+// Writes the batch, a day's lines at a time; how many were written, the
+// oldest of it, when the disk had room for only part.
 std::size_t MonitorLog::State::write(const std::deque<LogRecord> &batch)
 {
     std::size_t start = 0;
     while (start < batch.size()) {
         const QDate day = LogLine::day(batch[start].timeMs);
-        QByteArray lines;
+        DailyLogFile::Lines lines;
         std::size_t end = start;
         for (; end < batch.size() && LogLine::day(batch[end].timeMs) == day; ++end)
-            lines += LogLine::line(batch[end]);
+            lines.add(LogLine::line(batch[end]));
         if (tuning.beforeWrite)
             tuning.beforeWrite();
         QString error;
-        if (!file.append(day, lines, &error)) {
+        const std::size_t written = file.append(day, lines, &error);
+        if (written < lines.count()) {
             setFailing(true, error);
-            return start;
+            return start + written;
         }
         start = end;
     }

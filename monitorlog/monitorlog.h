@@ -21,7 +21,9 @@
 // When writing fails (folder gone, no rights, disk full, file held by
 // another program) failed() says so once, the lines wait, the newest
 // `capacity` of them, and writing is tried again every retryInterval;
-// recovered() follows when it works again. No line is written twice.
+// recovered() follows when all of them are written. A disk with room for
+// part of them takes the oldest that fit, in whole lines. No line is
+// written twice.
 class MonitorLog : public QObject
 {
     Q_OBJECT

@@ -229,21 +229,19 @@ void TestLogWriter::linesWaitingTogetherWrittenTogether()
 void TestLogWriter::linesMomentsApartWrittenTogether()
 {
     // As probes log: one line, then the next a moment later. The writer
-    // lets them gather instead of waking and writing for each.
+    // lets them gather instead of waking and writing for each. Gathering
+    // longer than any pause of this thread, it writes them when the flush
+    // hurries it, however the threads are scheduled.
     HeldSink held;
     held.release();
-    LogWriter writer(held.sink());
+    LogWriter writer(held.sink(), LogWriter::defaultCapacity, {}, std::chrono::hours(1));
     for (const char *line : { "first", "second", "third" }) {
         writer.post(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     QVERIFY(writer.flush(std::chrono::milliseconds(10000)));
-    const std::vector<std::string> writes = held.taken();
-    std::string all;
-    for (const std::string &write : writes)
-        all += write;
-    QCOMPARE(all, std::string("first\nsecond\nthird\n"));
-    QVERIFY2(writes.size() < 3, qPrintable(QString::number(writes.size())));
+    const std::vector<std::string> expected { "first\nsecond\nthird\n" };
+    QCOMPARE(held.taken(), expected);
 }
 
 void TestLogWriter::outputGone()

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -34,31 +35,34 @@ qint64 localMs(const QDate &date, const QTime &time)
     return QDateTime(date, time).toMSecsSinceEpoch();
 }
 
-// Noon on 1 May 2024 and a millisecond more for each further record.
-LogRecord numbered(int index)
+const QString plainName = QStringLiteral("target %1");
+
+// Noon on 1 May 2024 and a millisecond more for each further record; the
+// name is the pattern with the number.
+LogRecord numbered(int index, const QString &name = plainName)
 {
     LogRecord record;
     record.timeMs = localMs(QDate(2024, 5, 1), QTime(12, 0)) + index;
     record.kind = QStringLiteral("result");
     record.address = QStringLiteral("127.1.2.%1").arg(index % 250);
-    record.name = QStringLiteral("target %1").arg(index);
+    record.name = name.arg(index);
     record.latencyMs = index % 100;
     return record;
 }
 
 // The lines of numbered records from first to last, as a file holds them.
-QByteArray numberedLines(int first, int last)
+QByteArray numberedLines(int first, int last, const QString &name = plainName)
 {
     QByteArray lines;
     for (int index = first; index <= last; ++index)
-        lines += LogLine::line(numbered(index));
+        lines += LogLine::line(numbered(index, name));
     return lines;
 }
 
-void appendNumbered(MonitorLog &log, int first, int last)
+void appendNumbered(MonitorLog &log, int first, int last, const QString &name = plainName)
 {
     for (int index = first; index <= last; ++index)
-        log.append(numbered(index));
+        log.append(numbered(index, name));
 }
 
 QByteArray fileText(const QString &path)
@@ -120,6 +124,18 @@ bool awaitAttempts(const WriterStall &stall, int more)
     return QTest::qWaitFor([&stall, target] { return stall.attempts >= target; }, 10000);
 }
 
+// The file as the writer's attempts leave it. A retry on a full disk fills
+// what room there is with part of a line and cuts that off again, so the
+// file is read while the writer waits before its next attempt.
+QByteArray settledText(WriterStall &stall, const QString &path)
+{
+    stall.hold();
+    const bool held = stall.awaitHeldWriter();
+    const QByteArray text = held ? fileText(path) : QByteArrayLiteral("(the writer tried no more)");
+    stall.release();
+    return text;
+}
+
 QString tmpfs()
 {
     return qEnvironmentVariable("ZENTIRO_MOUNTNS_TMPFS");
@@ -132,15 +148,47 @@ bool remountTmpfs(const QString &options)
         == 0;
 }
 
-// Takes all the tmpfs's free space but `left` bytes with a file of its own.
-bool fillTmpfs(const QString &path, qint64 left)
+// The unit the tmpfs hands out room in: a file takes whole blocks.
+qint64 tmpfsBlock()
+{
+    return QStorageInfo(tmpfs()).blockSize();
+}
+
+// Takes all the tmpfs's free space but `blocksLeft` blocks with a file of
+// its own.
+bool fillTmpfs(const QString &path, int blocksLeft)
 {
     QFile filler(path);
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
-    const QByteArray block(4096, 'x');
+    const QByteArray block(int(tmpfsBlock()), 'x');
     while (filler.write(block) == block.size()) { }
-    return filler.resize(qMax<qint64>(0, filler.size() - left));
+    return filler.resize(qMax<qint64>(0, filler.size() - blocksLeft * block.size()));
+}
+
+// What a file of `kept` holds once the numbered lines from first to last
+// were appended where it can grow to `limit` bytes: after the header if it
+// was new, the oldest of the lines that fit whole.
+QByteArray fitting(const QByteArray &kept, int first, int last, qint64 limit,
+                   const QString &name = plainName)
+{
+    QByteArray text = kept.isEmpty() ? headerLine : kept;
+    if (text.size() > limit)
+        return kept;
+    for (int index = first; index <= last; ++index) {
+        const QByteArray line = numberedLines(index, index, name);
+        if (text.size() + line.size() > limit)
+            break;
+        text += line;
+    }
+    return text;
+}
+
+// The bytes a file of this size may hold before it needs another block.
+qint64 blocksHold(qint64 size, int moreBlocks)
+{
+    const qint64 block = tmpfsBlock();
+    return ((size + block - 1) / block + moreBlocks) * block;
 }
 
 } // namespace
@@ -172,6 +220,8 @@ private slots:
     void readOnlyFolder();
     void fullDisk_data();
     void fullDisk();
+    void roomReturnsBitByBit_data();
+    void roomReturnsBitByBit();
     void stopWritesEverything_data();
     void stopWritesEverything();
     void stopWhileFailingGivesUp();
@@ -452,7 +502,13 @@ void TestMonitorLog::oldestDroppedWhileFailing()
     QSignalSpy failed(&log, &MonitorLog::failed);
     QSignalSpy recovered(&log, &MonitorLog::recovered);
     log.setFolder(logs);
-    appendNumbered(log, 0, 24);
+    // The rest come while the writer holds the first line, so that none of
+    // them is on its way to the disk when they are counted.
+    stall.hold();
+    log.append(numbered(0));
+    QVERIFY(stall.awaitHeldWriter());
+    appendNumbered(log, 1, 24);
+    stall.release();
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 1));
     QCOMPARE(log.droppedLines(), quint64(15));
@@ -490,19 +546,19 @@ void TestMonitorLog::readOnlyFolder()
 void TestMonitorLog::fullDisk_data()
 {
     QTest::addColumn<bool>("fileFirst");
-    QTest::addColumn<qint64>("left");
+    QTest::addColumn<int>("blocksLeft");
 
     // Full at once: the day's file is made but takes no byte.
-    QTest::newRow("full before the file is made") << false << qint64(0);
-    // Room for part of the lines: that part is cut off again.
-    QTest::newRow("full while the file grows") << true << qint64(4096);
+    QTest::newRow("full before the file is made") << false << 0;
+    // Room for part of the lines: the oldest that fit are written whole.
+    QTest::newRow("full while the file grows") << true << 1;
 }
 
 void TestMonitorLog::fullDisk()
 {
     SKIP_WITHOUT_TMPFS();
     QFETCH(bool, fileFirst);
-    QFETCH(qint64, left);
+    QFETCH(int, blocksLeft);
 
     const QString path = dayFile(tmpfs());
     const QString filler = QDir(tmpfs()).filePath(QStringLiteral("filler"));
@@ -517,20 +573,77 @@ void TestMonitorLog::fullDisk()
         before = headerLine + numberedLines(0, 0);
         QTRY_COMPARE(fileText(path), before);
     }
-    QVERIFY(fillTmpfs(filler, left));
+    QVERIFY(fillTmpfs(filler, blocksLeft));
 
-    // More lines than the room left.
+    // More lines than the room left. Taken as one batch or as several, they
+    // fill the file alike.
+    const QByteArray fitted = fitting(before, 1, 300, blocksHold(before.size(), blocksLeft));
+    QCOMPARE(fitted.size() > before.size(), blocksLeft > 0);
     appendNumbered(log, 1, 300);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
     QCOMPARE(failed.count(), 1);
-    QCOMPARE(fileText(path), before);
+    QCOMPARE(settledText(stall, path), fitted);
 
     QVERIFY(QFile::remove(filler));
     QTRY_COMPARE(recovered.count(), 1);
     log.stop();
     QCOMPARE(fileText(path), (fileFirst ? before : headerLine) + numberedLines(1, 300));
     QCOMPARE(failed.count(), 1);
+}
+
+void TestMonitorLog::roomReturnsBitByBit_data()
+{
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("one-line records") << plainName;
+    // The room ends after the line break inside the next record's name: that
+    // record is no more whole than one cut before it.
+    QTest::newRow("records of two lines") << QStringLiteral("two\nlines %1");
+}
+
+void TestMonitorLog::roomReturnsBitByBit()
+{
+    SKIP_WITHOUT_TMPFS();
+    QFETCH(QString, name);
+    constexpr int last = 499;
+    constexpr int partBlocks = 2;
+    const QString path = dayFile(tmpfs());
+    const QDir root(tmpfs());
+    const QString rest = root.filePath(QStringLiteral("rest"));
+    const QString part = root.filePath(QStringLiteral("part"));
+    QVERIFY(fillTmpfs(rest, partBlocks));
+    QVERIFY(fillTmpfs(part, 0));
+    const QByteArray all = headerLine + numberedLines(0, last, name);
+    const QByteArray some = fitting(QByteArray(), 0, last, blocksHold(0, partBlocks), name);
+    QVERIFY(some.size() > headerLine.size() && some.size() < all.size());
+
+    WriterStall stall;
+    MonitorLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &MonitorLog::failed);
+    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    log.setFolder(tmpfs());
+    appendNumbered(log, 0, last, name);
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(awaitAttempts(stall, 2));
+    QCOMPARE(settledText(stall, path), QByteArray());
+
+    // Some room: the oldest lines that fit go out, whole; the rest wait.
+    QVERIFY(QFile::remove(part));
+    QTRY_COMPARE(settledText(stall, path), some);
+    QVERIFY(awaitAttempts(stall, 2));
+    QCOMPARE(settledText(stall, path), some);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(recovered.count(), 0);
+
+    // Room for all: the rest follow, none twice.
+    QVERIFY(QFile::remove(rest));
+    QTRY_COMPARE(recovered.count(), 1);
+    QCOMPARE(fileText(path), all);
+    log.stop();
+    QCOMPARE(fileText(path), all);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(log.droppedLines(), quint64(0));
 }
 
 void TestMonitorLog::stopWritesEverything_data()
