@@ -26,6 +26,8 @@ int run(int &argc, char *argv[], const StartOptions &options)
         return usageError;
     }
     MonitoringCore core;
+    // Nothing shows the histories without a window.
+    core.setHistoriesKept(false);
     if (!core.load(options.list, errors))
         return usageError;
     if (options.metricsRequested) {

@@ -59,9 +59,11 @@ void MonitoringCore::result(const QString &address, int latency)
     const qint64 nowMs = clock();
     // One look-up a result: the entry holds the history and the series.
     Entry &entry = entries[address];
-    if (!entry.history)
-        entry.history = &store.history(address);
-    entry.history->append(nowMs, latency);
+    if (historiesKept) {
+        if (!entry.history)
+            entry.history = &store.history(address);
+        entry.history->append(nowMs, latency);
+    }
     if (probing && entry.listed)
         track(address, entry, latency, nowMs);
     emit resultRecorded(address);
@@ -90,6 +92,11 @@ void MonitoringCore::track(const QString &address, Entry &entry, int latency, qi
     emit eventsChanged();
     scheduleNotification();
     emit statesChanged();
+}
+
+void MonitoringCore::setHistoriesKept(bool kept)
+{
+    historiesKept = kept;
 }
 
 void MonitoringCore::setTargets(const QStringList &addresses)

@@ -57,6 +57,10 @@ public:
         MonitoringCore &core;
     };
 
+    // Whether results join the histories; they do unless turned off, and only
+    // a window shows them.
+    void setHistoriesKept(bool kept);
+
     // These targets now exist: the states and series of any other go,
     // without an event. Histories stay until dropHistory().
     void setTargets(const QStringList &addresses);
@@ -160,6 +164,7 @@ private:
     bool notify = false;
     bool degraded = false;
     bool logResults = false;
+    bool historiesKept = true;
     int paused = 0;
     QTimer notificationTimer;
     std::unique_ptr<MetricsServer> server;

@@ -59,6 +59,8 @@ struct SteppedCore
             core.setTargets({target});
         } else if (what == QLatin1String("unlist")) {
             core.setTargets({other});
+        } else if (what == QLatin1String("histories off")) {
+            core.setHistoriesKept(false);
         } else if (what == QLatin1String("drop")) {
             core.dropHistory(target);
         } else if (what.startsWith(QLatin1String("replay "))) {
@@ -136,6 +138,8 @@ void TestMonitoringCore::resultsInStatesHistoriesAndMetricsOut_data()
     QTest::newRow("replays are not results") << probing + QStringList{"3", "replay -1", "replay -1", "replay -1"}
                                              << State::Up << qint64(1) << QByteArray("1") << QByteArray("1")
                                              << QByteArray("1");
+    QTest::newRow("histories not kept") << QStringList{"histories off", "list", "start", "3"} << State::Up
+                                        << qint64(-1) << QByteArray("1") << QByteArray("1") << QByteArray("1");
     QTest::newRow("results after a replay count") << probing + QStringList{"replay 3", "-1"} << State::Unknown
                                                   << qint64(1) << QByteArray() << QByteArray("1")
                                                   << QByteArray("0");
