@@ -6,9 +6,6 @@
 #include "alerts/preferencesdialog.h"
 #include "alerts/trayicon.h"
 #include "lists/targetnames.h"
-#include "metrics/metricsserver.h"
-#include "monitorlog/monitorlog.h"
-#include "targets/targettable.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,8 +13,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPushButton>
-#include <QSet>
-#include <QTableWidget>
+#include <QTimer>
 #include <QWindowStateChangeEvent>
 
 #include <limits>
@@ -27,46 +23,30 @@ namespace {
 constexpr qint64 hourMs = 3600 * 1000;
 constexpr qint64 untilResumed = std::numeric_limits<qint64>::max();
 const QString startCaption = QStringLiteral("开始");
+const QString stopCaption = QStringLiteral("停止");
 } // namespace
 
-AlertControl::AlertControl(QTableWidget *table, QPushButton *startButton, QWidget *window,
-                           Preferences &preferences, const TargetNames &names)
+AlertControl::AlertControl(QPushButton *startButton, QWidget *window, Preferences &preferences,
+                           const TargetNames &names, const TargetMonitor &monitor, const EventLog &events,
+                           Clock now)
     : QObject(window)
-    , table(table)
     , startButton(startButton)
     , window(window)
     , preferences(preferences)
     , names(names)
-    , gatherer([this](const QString &address) { return label(address); })
-    , clock([] { return QDateTime::currentMSecsSinceEpoch(); })
+    , states(monitor)
+    , eventLog(events)
+    , clock(std::move(now))
 {
     current = AlertSettings::load(preferences);
-    feed.setRules(current.rules);
-    feed.setNameSource([&names](const QString &address) { return names.name(address); });
-    gatherer.setDegradedAlerts(current.degradedAlerts);
     createActions();
     trayMenuShown.reset(createTrayMenu());
     tray = new TrayIcon(trayMenuShown.get(), this);
     connect(tray, &TrayIcon::activated, this, &AlertControl::showWindow);
-
-    notificationTimer.setSingleShot(true);
-    connect(&notificationTimer, &QTimer::timeout, this, &AlertControl::sendDueNotification);
-    // After the window's own slot, which has started or stopped the workers.
-    connect(startButton, &QPushButton::clicked, this, &AlertControl::onStartClicked);
-    QAbstractItemModel *model = table->model();
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &AlertControl::onTableChanged);
-    connect(model, &QAbstractItemModel::dataChanged, this, &AlertControl::onTableDataChanged);
-    connect(model, &QAbstractItemModel::modelReset, this, &AlertControl::onTableChanged);
     window->installEventFilter(this);
-    applyLog();
-    applyMetrics();
 }
 
-AlertControl::~AlertControl()
-{
-    // The log's last lines reach the disk before the program ends.
-    logFile.reset();
-}
+AlertControl::~AlertControl() = default;
 
 void AlertControl::createActions()
 {
@@ -110,10 +90,8 @@ QMenu *AlertControl::createTrayMenu()
         if (window)
             window->close();
     })->setObjectName(QStringLiteral("quitAction"));
-    connect(menu, &QMenu::aboutToShow, this, [this] {
-        if (startButton)
-            startStopAction->setText(startButton->text());
-    });
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { startStopAction->setText(probing ? stopCaption : startCaption); });
     return menu;
 }
 
@@ -122,122 +100,6 @@ void AlertControl::addMenuActions(QMenu *menu)
     menu->addSeparator();
     menu->addAction(eventsAction);
     menu->addAction(preferencesAction);
-}
-
-void AlertControl::setClock(Clock newClock)
-{
-    clock = std::move(newClock);
-}
-
-void AlertControl::record(const QString &address, int latency)
-{
-    if (paused > 0 || !probing)
-        return;
-    const qint64 now = clock();
-    if (current.logResults)
-        logResult(address, latency, now);
-    const QVector<StateEvent> changes = feed.result(address, latency, now);
-    if (changes.isEmpty())
-        return;
-    for (const StateEvent &event : changes) {
-        eventLog.add(event);
-        logEvent(event);
-        if (current.notify && alerts(event, current.degradedAlerts))
-            gatherer.add(event, now);
-    }
-    emit eventsChanged();
-    scheduleNotification();
-    showStates();
-}
-
-void AlertControl::onStartClicked()
-{
-    // The designed button reads "停止" while probing runs.
-    const bool running = startButton && startButton->text() != startCaption;
-    if (running)
-        feed.probingStarted();
-    else
-        feed.probingStopped();
-    probing = running;
-    showStates();
-}
-
-void AlertControl::onTableChanged()
-{
-    if (listCheckPending)
-        return;
-    listCheckPending = true;
-    QTimer::singleShot(0, this, &AlertControl::forgetUnlisted);
-}
-
-// The latency cells change with every result; only addresses matter here.
-void AlertControl::onTableDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight)
-{
-    if (topLeft.column() <= TargetTable::Address && bottomRight.column() >= TargetTable::Address)
-        onTableChanged();
-}
-
-void AlertControl::forgetUnlisted()
-{
-    listCheckPending = false;
-    if (!table)
-        return;
-    const QStringList rows = TargetTable::addresses(table);
-    const QSet<QString> listed(rows.cbegin(), rows.cend());
-    for (const QString &address : feed.monitor().addresses()) {
-        if (!listed.contains(address))
-            feed.forget(address);
-    }
-    nameTargets();
-    showStates();
-}
-
-void AlertControl::nameTargets()
-{
-    // A renamed row's series carry the new name from now on.
-    for (const QString &address : feed.monitor().addresses())
-        feed.setName(address, names.name(address));
-}
-
-void AlertControl::applyMetrics()
-{
-    feed.stopListening();
-    if (!current.metricsEnabled)
-        return;
-    const QString address = current.metricsListen.isEmpty() ? QString::fromLatin1(MetricsServer::defaultListen)
-                                                            : current.metricsListen;
-    QString error;
-    if (!feed.listen(address, &error)) {
-        const QString summary = QStringLiteral("指标端点无法开启");
-        eventLog.addNote(clock(), summary + QStringLiteral("：") + error);
-        emit eventsChanged();
-        emit notified(summary, error);
-        send(summary, error, false, false);
-    }
-}
-
-bool AlertControl::setMetricsListen(const QString &addressPort, QString *error)
-{
-    return feed.listen(addressPort, error);
-}
-
-void AlertControl::scheduleNotification()
-{
-    const qint64 due = gatherer.nextDueMs();
-    if (due < 0)
-        return;
-    // The bus is first asked when there is something to tell; its answer is
-    // in by the time the gathered notification is due.
-    createNotifier();
-    notificationTimer.start(int(qBound<qint64>(0, due - clock(), hourMs)));
-}
-
-void AlertControl::sendDueNotification()
-{
-    const qint64 now = clock();
-    if (const auto notification = gatherer.take(now))
-        deliver(*notification);
-    scheduleNotification();
 }
 
 void AlertControl::deliver(const Notification &notification)
@@ -256,6 +118,25 @@ void AlertControl::send(const QString &summary, const QString &body, bool urgent
         notifier->notify(summary, body, sound, urgent);
     else if (tray->showMessage(summary, body) && sound)
         QApplication::beep();
+}
+
+void AlertControl::prepareNotifier()
+{
+    // The bus is first asked when there is something to tell; its answer is
+    // in by the time the gathered notification is due.
+    createNotifier();
+}
+
+void AlertControl::tellFailure(const QString &summary, const QString &message)
+{
+    emit notified(summary, message);
+    send(summary, message, false, false);
+}
+
+void AlertControl::tellLogFailure(const QString &summary, const QString &message)
+{
+    if (!alertsPaused())
+        tellFailure(summary, message);
 }
 
 void AlertControl::createNotifier()
@@ -285,13 +166,14 @@ void AlertControl::showWindow()
     window->activateWindow();
 }
 
-void AlertControl::showStates()
+void AlertControl::showStates(bool probingNow, int targets)
 {
+    probing = probingNow;
     TrayIcon::Counts counts;
-    counts.up = feed.monitor().count(State::Up);
-    counts.degraded = feed.monitor().count(State::Degraded);
-    counts.down = feed.monitor().count(State::Down);
-    counts.unknown = table ? qMax(0, table->rowCount() - counts.up - counts.degraded - counts.down) : 0;
+    counts.up = states.count(State::Up);
+    counts.degraded = states.count(State::Degraded);
+    counts.down = states.count(State::Down);
+    counts.unknown = qMax(0, targets - counts.up - counts.degraded - counts.down);
     tray->show(probing, counts);
 }
 
@@ -325,19 +207,11 @@ void AlertControl::applySettings(const AlertSettings &settings)
     const bool metricsChanged =
             settings.metricsEnabled != current.metricsEnabled || settings.metricsListen != current.metricsListen;
     current = settings;
-    feed.setRules(current.rules);
-    gatherer.setDegradedAlerts(current.degradedAlerts);
-    if (logChanged)
-        applyLog();
-    if (metricsChanged)
-        applyMetrics();
     emit settingsChanged();
-}
-
-QString AlertControl::label(const QString &address) const
-{
-    const QString name = names.name(address);
-    return name.isEmpty() ? address : QStringLiteral("%1 (%2)").arg(name, address);
+    if (logChanged)
+        emit logSettingsChanged();
+    if (metricsChanged)
+        emit metricsSettingsChanged();
 }
 
 bool AlertControl::eventFilter(QObject *watched, QEvent *event)
@@ -348,57 +222,4 @@ bool AlertControl::eventFilter(QObject *watched, QEvent *event)
         QTimer::singleShot(0, window.data(), &QWidget::hide);
     }
     return QObject::eventFilter(watched, event);
-}
-
-void AlertControl::applyLog()
-{
-    if (!current.logEnabled || current.logFolder.isEmpty()) {
-        logFile.reset();
-        return;
-    }
-    if (!logFile) {
-        logFile = std::make_unique<MonitorLog>();
-        connect(logFile.get(), &MonitorLog::failed, this, &AlertControl::noteLogFailure);
-    }
-    logFile->setFolder(current.logFolder);
-}
-
-void AlertControl::logEvent(const StateEvent &event)
-{
-    if (!logFile)
-        return;
-    LogRecord record;
-    record.timeMs = event.timeMs;
-    record.kind = QStringLiteral("state");
-    record.address = event.address;
-    record.name = names.name(event.address);
-    record.from = EventLog::csvState(event.from);
-    record.to = EventLog::csvState(event.to);
-    record.outageMs = event.outageMs;
-    record.lostReplies = event.lostReplies;
-    logFile->append(std::move(record));
-}
-
-void AlertControl::logResult(const QString &address, int latency, qint64 timeMs)
-{
-    if (!logFile)
-        return;
-    LogRecord record;
-    record.timeMs = timeMs;
-    record.kind = QStringLiteral("result");
-    record.address = address;
-    record.name = names.name(address);
-    record.latencyMs = latency;
-    logFile->append(std::move(record));
-}
-
-void AlertControl::noteLogFailure(const QString &message)
-{
-    const QString summary = QStringLiteral("日志文件写不进去");
-    eventLog.addNote(clock(), summary + QStringLiteral("：") + message);
-    emit eventsChanged();
-    if (alertsPaused())
-        return;
-    emit notified(summary, message);
-    send(summary, message, false, false);
 }

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs,
-                                          State *now, void ***tag)
+                                          State *now)
 {
     auto found = targets.find(address);
     if (found == targets.end()) {
@@ -19,8 +19,6 @@ QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, q
         target.lossRunStartMs = timeMs;
     if (now)
         *now = target.state.state();
-    if (tag)
-        *tag = &target.tag;
     if (!changed)
         return {};
     --counts[index(from)];

@@ -20,11 +20,9 @@ class TargetMonitor
 {
 public:
     // The changes this result made (none or one); *now, when given, becomes
-    // the target's state after it. *tag, when given, points to a pointer its
-    // owner keeps with the target for data of its own, null for a target new
-    // since the last start; it goes with the target.
+    // the target's state after it.
     QVector<StateEvent> result(const QString &address, int latency, qint64 timeMs,
-                               State *now = nullptr, void ***tag = nullptr);
+                               State *now = nullptr);
 
     // A pause and a restart begin again from Unknown: both drop every state.
     void startProbing();
@@ -52,7 +50,6 @@ private:
         // that made the target down.
         qint64 lossRunStartMs = 0;
         qint64 outageStartMs = 0;
-        void *tag = nullptr;
     };
 
     StateEvent event(const QString &address, const Target &target, State from,

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
 #include "alerts/alertcontrol.h"
+#include "metrics/metricsserver.h"
+#include "app/targetlistwatcher.h"
+#include "core/monitoringcore.h"
 #include "history/historyviews.h"
 #include "lists/targetlists.h"
 #include "targets/rowindex.h"
@@ -12,22 +15,28 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QPushButton>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(new MainWindowForm)
     , bufferSize(1)
     , workerThreadStarter(&MainWindow::startWorkerThread)
+    , core(nullptr)
+    , listWatcher(nullptr)
     , history(nullptr)
     , resultRows(nullptr)
     , lists(nullptr)
     , alerts(nullptr)
 {
     ui->setupUi(this);
-    history = new HistoryViews(ui->pingResultArea, this);
+    core = new MonitoringCore(this);
+    listWatcher = new TargetListWatcher(ui->pingResultArea, *core);
+    history = new HistoryViews(ui->pingResultArea, this, core->histories(), [this] { return core->now(); });
     resultRows = new RowIndex(ui->pingResultArea);
     createTargetLists();
     createAlertControl();
+    followMonitoringCore();
     setWindowTitle(QStringLiteral("Zentiro"));
 
     connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),
@@ -64,12 +73,14 @@ MainWindow::~MainWindow()
 {
     workersMutex.lock();
     disposeWorkers(workers);
-    // The log file's last lines are written before the table goes.
     delete alerts;
     alerts = nullptr;
     // Its event filters must be gone before the table they watch is torn down.
     delete history;
     history = nullptr;
+    // The log file's last lines are written before the table goes.
+    delete core;
+    core = nullptr;
     delete ui;
     workersMutex.unlock();
 }
@@ -77,8 +88,12 @@ MainWindow::~MainWindow()
 void MainWindow::createTargetLists()
 {
     // A list's rows are placed as added ones are, and replacing is delete-all.
+    QTableWidget *table = ui->pingResultArea;
+    TargetLists::Reader reader;
+    reader.addresses = [table] { return TargetTable::addresses(table); };
+    reader.addressAt = [table](int row) { return TargetTable::cellText(table, row, TargetTable::Address); };
     lists = new TargetLists(
-        ui->pingResultArea, this,
+        table, std::move(reader), this,
         [this](const QStringList &addresses) {
             if (placeTargets(addresses))
                 updateTableButtons();
@@ -100,13 +115,61 @@ void MainWindow::createTargetLists()
 
 void MainWindow::createAlertControl()
 {
-    alerts = new AlertControl(ui->pingResultArea, ui->startPingButton, this, lists->preferences(),
-                              lists->names());
+    alerts = new AlertControl(ui->startPingButton, this, lists->preferences(), lists->names(), core->monitor(),
+                              core->events(), [this] { return core->now(); });
+    core->setNameSource([this](const QString &address) { return lists->names().name(address); });
+    applyMonitoringSettings();
+    applyLogSettings();
+    applyMetricsSettings();
+    connect(alerts, &AlertControl::settingsChanged, this, &MainWindow::applyMonitoringSettings);
+    connect(alerts, &AlertControl::logSettingsChanged, this, &MainWindow::applyLogSettings);
+    connect(alerts, &AlertControl::metricsSettingsChanged, this, &MainWindow::applyMetricsSettings);
+    connect(lists, &TargetLists::namesChanged, core, &MonitoringCore::nameTargets);
+}
+
+// The views follow the core; nothing of the table changes for it.
+void MainWindow::followMonitoringCore()
+{
+    connect(core, &MonitoringCore::historyDropping, history, &HistoryViews::markDropped);
+    connect(core, &MonitoringCore::targetsChanged, history, &HistoryViews::markUnlistedTargets);
+    connect(core, &MonitoringCore::statesChanged, alerts,
+            [this] { alerts->showStates(core->isProbing(), ui->pingResultArea->rowCount()); });
+    connect(core, &MonitoringCore::eventsChanged, alerts, &AlertControl::eventsChanged);
+    connect(core, &MonitoringCore::notificationPending, alerts, &AlertControl::prepareNotifier);
+    connect(core, &MonitoringCore::notificationDue, alerts, &AlertControl::deliver);
+    connect(core, &MonitoringCore::logFailed, alerts, &AlertControl::tellLogFailure);
+}
+
+void MainWindow::applyMonitoringSettings()
+{
+    const AlertSettings &settings = alerts->settings();
+    core->setRules(settings.rules);
+    core->setAlerting(settings.notify, settings.degradedAlerts);
+    core->setLogResults(settings.logResults);
     // The history window finds outages by the user's rules.
-    history->setOutageRules(alerts->settings().rules);
-    connect(alerts, &AlertControl::settingsChanged, history,
-            [this] { history->setOutageRules(alerts->settings().rules); });
-    connect(lists, &TargetLists::namesChanged, alerts, &AlertControl::nameTargets);
+    history->setOutageRules(settings.rules);
+}
+
+void MainWindow::applyLogSettings()
+{
+    const AlertSettings &settings = alerts->settings();
+    core->setLogFolder(settings.logEnabled ? settings.logFolder : QString());
+}
+
+void MainWindow::applyMetricsSettings()
+{
+    const AlertSettings &settings = alerts->settings();
+    core->stopListening();
+    if (!settings.metricsEnabled)
+        return;
+    const QString address = settings.metricsListen.isEmpty() ? QString::fromLatin1(MetricsServer::defaultListen)
+                                                             : settings.metricsListen;
+    QString error;
+    if (!core->listen(address, &error)) {
+        const QString summary = QStringLiteral("指标端点无法开启");
+        core->addNote(summary + QStringLiteral("：") + error);
+        alerts->tellFailure(summary, error);
+    }
 }
 
 void MainWindow::on_checkBox_stateChanged(int arg1)

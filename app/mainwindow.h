@@ -16,10 +16,12 @@ using MainWindowForm = Ui::MainWindow;
 
 class AlertControl;
 class HistoryViews;
+class MonitoringCore;
 class PingWorker;
 class RowIndex;
 class QThread;
 class TargetLists;
+class TargetListWatcher;
 
 class MainWindow : public QMainWindow
 {
@@ -33,6 +35,8 @@ public:
     TargetLists *targetLists() const { return lists; }
     // Target states, notifications, the tray icon, the event log and the log file.
     AlertControl *alertControl() const { return alerts; }
+    // The histories, states, events, metrics and log file kept of the results.
+    MonitoringCore *monitoringCore() const { return core; }
 
 private slots:
     // In the meta-object's order; each defined in the file named beside it.
@@ -58,6 +62,10 @@ private:
     // app/mainwindow.cpp
     void createTargetLists();
     void createAlertControl();
+    void followMonitoringCore();
+    void applyMonitoringSettings();
+    void applyLogSettings();
+    void applyMetricsSettings();
 
     // targets/targettable.cpp
     // Calls the slot of a row button's column for the row the button stands in.
@@ -93,13 +101,17 @@ private:
     int bufferSize;
     // Starts a worker's thread, as the system would: a test may refuse it.
     void (*workerThreadStarter)(QThread *thread);
-    // Every result's history, and its tooltip, context menu and windows.
+    // Every result once the table has it: histories, states, metrics, log.
+    MonitoringCore *core;
+    // Tells the core which targets the table holds.
+    TargetListWatcher *listWatcher;
+    // The histories' tooltip, context menu and windows.
     HistoryViews *history;
     // Where each result's row is, without a walk through every row.
     RowIndex *resultRows;
     // Target lists, names and their actions.
     TargetLists *lists;
-    // Watches the results for changes of state; tells the user of them.
+    // Tells the user of changes of state: notifications, tray, event log.
     AlertControl *alerts;
 };
 

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/startup.h"
 
-#include "alerts/alertcontrol.h"
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
+#include "core/monitoringcore.h"
 #include "lists/preferences.h"
 #include "lists/targetlists.h"
 
@@ -28,7 +28,7 @@ void prepare(MainWindow &window, const StartOptions &options, QTextStream &error
     }
     if (options.metricsRequested) {
         QString error;
-        if (!window.alertControl()->setMetricsListen(options.metricsListen, &error))
+        if (!window.monitoringCore()->listen(options.metricsListen, &error))
             errors << StartOptions::metricsFailure(options.metricsListen, error) << '\n';
     }
     errors.flush();

@@ -8,6 +8,7 @@
 #include "alerts/preferencesdialog.h"
 #include "alerts/trayicon.h"
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "benchsupport.h"
 #include "lists/targetlists.h"
 #include "support/mainwindowtestaccess.h"
@@ -97,7 +98,7 @@ int main(int argc, char *argv[])
     MainWindowTestAccess::setWorkerThreadStarter(window, &neverCreated);
     MainWindowTestAccess::form(window)->startPingButton->click();
     qint64 clockMs = QDateTime::currentMSecsSinceEpoch() / 60000 * 60000 - 3600 * 1000;
-    window.alertControl()->setClock([&clockMs] { return clockMs; });
+    window.monitoringCore()->setClock([&clockMs] { return clockMs; });
     feed(window, clockMs, addresses, 600, {false, false, false, false});
     feed(window, clockMs, addresses, 65, {false, true, false, false});
     feed(window, clockMs, addresses, 900, {false, false, false, false});

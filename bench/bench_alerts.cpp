@@ -9,6 +9,7 @@
 #include "alerts/eventlog.h"
 #include "metrics/metricsstore.h"
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "benchsupport.h"
 #include "lists/targetlists.h"
 #include "support/mainwindowtestaccess.h"
@@ -97,9 +98,9 @@ void perResult(MainWindow &window, const QStringList &list, int rounds, const ch
 // The states and the metrics' counts, against none of it.
 void statesTracked(MainWindow &window, const QStringList &list, int rounds)
 {
-    std::unique_ptr<AlertControl::Pause> paused;
+    std::unique_ptr<MonitoringCore::Pause> paused;
     perResult(window, list, rounds, "states tracked, metrics counted (255 targets)", [&](bool on) {
-        paused.reset(on ? nullptr : new AlertControl::Pause(*window.alertControl()));
+        paused.reset(on ? nullptr : new MonitoringCore::Pause(*window.monitoringCore()));
     });
 }
 
@@ -149,7 +150,7 @@ void scrape(MainWindow &window)
     for (int run = 0; run < 21; ++run) {
         QElapsedTimer timer;
         timer.start();
-        body = window.alertControl()->metrics().exposition();
+        body = window.monitoringCore()->metrics().exposition();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("a scrape's text at 255 targets: %.2f ms (median of 21), %d bytes\n", median(times),

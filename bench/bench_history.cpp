@@ -15,6 +15,7 @@
 // tools/bench-history.sh).
 #include "app/mainwindow.h"
 #include "benchsupport.h"
+#include "core/monitoringcore.h"
 #include "history/heatmapview.h"
 #include "history/heatmapwindow.h"
 #include "history/historyviews.h"
@@ -97,7 +98,7 @@ public:
     explicit Bench(MainWindow &window)
         : window(window), history(MainWindowTestAccess::history(window))
     {
-        history->setClock([this] { return clockMs; });
+        window.monitoringCore()->setClock([this] { return clockMs; });
     }
 
     void feed(int seconds, bool withEvents)
@@ -195,7 +196,7 @@ QString line(const QString &name, const Figures &figures)
 // One round of each variant, apart for callgrind to count.
 Q_NEVER_INLINE double roundWithoutHistories(Bench &bench)
 {
-    const HistoryViews::Pause today(*bench.history);
+    const MonitoringCore::Pause today(*bench.window.monitoringCore());
     return bench.round(false);
 }
 
@@ -215,7 +216,7 @@ void measureMemory(Bench &bench, QTextStream &out)
 {
     double heapToday = 0, rssToday = 0, heapTodayLater = 0, rssTodayLater = 0;
     {
-        const HistoryViews::Pause today(*bench.history);
+        const MonitoringCore::Pause today(*bench.window.monitoringCore());
         bench.feed(60, true);
         heapToday = heapMegabytes();
         rssToday = rssMegabytes();
@@ -263,7 +264,7 @@ void measureCpu(Bench &bench, int blocks, QTextStream &out)
     for (int r = 0; r < blocks * roundsPerBlock; ++r) {
         const double start = threadCpuMicroseconds();
         for (int host = 1; host <= SyntheticResults::hosts; ++host)
-            history->record(SyntheticResults::address(host), host % 7);
+            bench.window.monitoringCore()->result(SyntheticResults::address(host), host % 7);
         recording.push_back((threadCpuMicroseconds() - start) / SyntheticResults::hosts);
     }
     const Figures cpuBefore = summarise(before);

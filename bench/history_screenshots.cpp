@@ -5,6 +5,7 @@
 // onPingResult; nothing is probed. Run it through tests/support/netns-run.sh
 // (see tools/history-screenshots.sh).
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "benchsupport.h"
 #include "history/heatmapview.h"
 #include "history/heatmapwindow.h"
@@ -63,7 +64,7 @@ int main(int argc, char *argv[])
     const qint64 endMs = QDateTime::currentMSecsSinceEpoch() / 60000 * 60000;
     const qint64 startMs = endMs - qint64(SyntheticResults::hourSeconds) * 1000;
     qint64 clockMs = startMs;
-    history->setClock([&clockMs] { return clockMs; });
+    window.monitoringCore()->setClock([&clockMs] { return clockMs; });
     for (int second = 0; second < SyntheticResults::hourSeconds; ++second)
         SyntheticResults::feedSecond(window, clockMs, startMs, second);
     clockMs = endMs;

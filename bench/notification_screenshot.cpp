@@ -10,6 +10,7 @@
 #include "alerts/alertcontrol.h"
 #include "alerts/desktopnotifier.h"
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "benchsupport.h"
 #include "lists/targetlists.h"
 #include "support/mainwindowtestaccess.h"
@@ -166,7 +167,7 @@ bool takePicture(MainWindow &window, const QRect &region, const QString &output)
         notified = true;
     });
     qint64 clockMs = QDateTime::currentMSecsSinceEpoch() / 60000 * 60000 - 3600 * 1000;
-    alerts->setClock([&clockMs] { return clockMs; });
+    window.monitoringCore()->setClock([&clockMs] { return clockMs; });
     injectOutages(window, clockMs);
 
     const bool answered = QTest::qWaitFor(

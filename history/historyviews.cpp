@@ -9,7 +9,6 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMenu>
@@ -33,59 +32,32 @@ void present(QWidget *shown)
 }
 } // namespace
 
-HistoryViews::HistoryViews(QTableWidget *targetTable, QWidget *mainWindow)
-    : QObject(mainWindow), table(targetTable), window(mainWindow)
+HistoryViews::HistoryViews(QTableWidget *targetTable, QWidget *mainWindow, const TargetHistories &histories,
+                           Clock now)
+    : QObject(mainWindow), table(targetTable), window(mainWindow), store(histories), clock(std::move(now))
 {
     targetTable->viewport()->installEventFilter(this);
     // The keyboard's context menu key reaches the table, not its viewport.
     targetTable->installEventFilter(this);
-    // Moving a row to the top removes it before it is inserted again, so the
-    // table is looked at once it has settled.
-    connect(targetTable->model(), &QAbstractItemModel::rowsRemoved, this, [this] {
-        if (listCheckPending)
-            return;
-        listCheckPending = true;
-        QTimer::singleShot(0, this, [this] {
-            listCheckPending = false;
-            markUnlistedTargets();
-        });
-    });
     refreshTimer.setInterval(refreshIntervalMs);
     connect(&refreshTimer, &QTimer::timeout, this, &HistoryViews::refresh);
 }
 
 HistoryViews::~HistoryViews()
 {
-    // The windows read the histories held here; they go first.
+    // The windows read the histories; they go first.
     for (const QPointer<HistoryWindow> &shown : qAsConst(historyWindows))
         delete shown.data();
     delete heatMapWindow.data();
 }
 
-void HistoryViews::record(const QString &address, int latency)
-{
-    if (paused == 0)
-        store.record(address, now(), latency);
-}
-
-void HistoryViews::drop(const QString &address)
+void HistoryViews::markDropped(const QString &address)
 {
     HistoryWindow *shown = historyWindow(address);
     if (shown && !shown->isDeleted()) {
         shown->showHistory(store.find(address), now());
         shown->markDeleted();
     }
-    store.drop(address);
-}
-
-void HistoryViews::setClock(Clock newClock)
-{
-    clock = std::move(newClock);
-}
-
-qint64 HistoryViews::now() const
-{
-    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
 HistoryWindow *HistoryViews::openHistory(const QString &address)

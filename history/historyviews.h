@@ -20,10 +20,10 @@ class QContextMenuEvent;
 class QHelpEvent;
 class QTableWidget;
 
-// Keeps the sample history of every target and shows it: the latency cell's
-// tooltip, the row's context menu, the history windows and the heat map. It
-// watches the table through event filters and signals only; the table's
-// items and widgets stay as they are.
+// Shows the sample history of every target: the latency cell's tooltip, the
+// row's context menu, the history windows and the heat map. It watches the
+// table through event filters only; the table's items and widgets stay as
+// they are, and the histories' owner tells it of dropped ones.
 class HistoryViews : public QObject
 {
     Q_OBJECT
@@ -33,33 +33,19 @@ public:
     // Adds more actions to the table's context menu; row is -1 off the rows.
     using MenuExtender = std::function<void(QMenu *menu, int row)>;
 
-    // The windows it opens belong to window, and close with it.
-    HistoryViews(QTableWidget *table, QWidget *window);
+    // The windows it opens belong to window, and close with it; they show
+    // the histories of store at the times clock gives.
+    HistoryViews(QTableWidget *table, QWidget *window, const TargetHistories &store, Clock clock);
     ~HistoryViews() override;
 
-    // A result that reached the window.
-    void record(const QString &address, int latency);
-    // The address's sample buffer is dropped: its row is gone.
-    void drop(const QString &address);
-
-    // Results recorded while a Pause lives are ignored: the window replays
-    // samples it already has when the averaging mode changes.
-    class Pause
-    {
-    public:
-        explicit Pause(HistoryViews &views) : views(views) { ++views.paused; }
-        ~Pause() { --views.paused; }
-        Pause(const Pause &) = delete;
-        Pause &operator=(const Pause &) = delete;
-
-    private:
-        HistoryViews &views;
-    };
+    // The address's history is about to be dropped: its row is gone, and its
+    // window keeps what it shows.
+    void markDropped(const QString &address);
+    // The targets changed: the windows of addresses no row carries are marked.
+    void markUnlistedTargets();
 
     const TargetHistories &histories() const { return store; }
-    // Milliseconds since the epoch; tests and benchmarks set a clock of their own.
-    void setClock(Clock clock);
-    qint64 now() const;
+    qint64 now() const { return clock(); }
 
     HistoryWindow *openHistory(const QString &address);
     HeatMapWindow *openHeatMap();
@@ -89,19 +75,15 @@ private:
     void labelHistoryWindow(HistoryWindow *shown) const;
     bool showTooltip(const QHelpEvent *event);
     bool showContextMenu(int row, const QPoint &globalPosition);
-    // Marks the windows of addresses that no row carries any more.
-    void markUnlistedTargets();
     void keepRefreshing();
 
     QPointer<QTableWidget> table;
     QPointer<QWidget> window;
-    TargetHistories store;
+    const TargetHistories &store;
     Clock clock;
-    int paused = 0;
     QMap<QString, QPointer<HistoryWindow>> historyWindows;
     QPointer<HeatMapWindow> heatMapWindow;
     QTimer refreshTimer;
-    bool listCheckPending = false;
     const TargetNames *names = nullptr;
     MenuExtender menuExtender;
     StateRules rules;

@@ -3,24 +3,29 @@
 
 void TargetHistories::record(const QString &address, qint64 timeMs, int latency)
 {
-    histories[address].append(timeMs, latency);
+    history(address).append(timeMs, latency);
+}
+
+SampleHistory &TargetHistories::history(const QString &address)
+{
+    return histories[address];
 }
 
 void TargetHistories::drop(const QString &address)
 {
-    histories.remove(address);
+    histories.erase(address);
 }
 
 const SampleHistory *TargetHistories::find(const QString &address) const
 {
-    const auto entry = histories.constFind(address);
-    return entry == histories.constEnd() ? nullptr : &entry.value();
+    const auto entry = histories.find(address);
+    return entry == histories.cend() ? nullptr : &entry->second;
 }
 
 qint64 TargetHistories::bytesUsed() const
 {
     qint64 bytes = 0;
-    for (const SampleHistory &history : histories)
-        bytes += qint64(sizeof(SampleHistory)) + history.bytesUsed();
+    for (const auto &entry : histories)
+        bytes += qint64(sizeof(SampleHistory)) + entry.second.bytesUsed();
     return bytes;
 }

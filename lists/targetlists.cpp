@@ -6,7 +6,6 @@
 #include "lists/listformat.h"
 #include "lists/listparser.h"
 #include "lists/pastesplitter.h"
-#include "targets/targettable.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -40,9 +39,9 @@ std::uint32_t addressValue(const QString &address)
 }
 } // namespace
 
-TargetLists::TargetLists(QTableWidget *targetTable, QWidget *mainWindow, Placer placer,
+TargetLists::TargetLists(QTableWidget *targetTable, Reader reader, QWidget *mainWindow, Placer placer,
                          Clearer clearer)
-    : QObject(mainWindow), table(targetTable), window(mainWindow), place(std::move(placer)),
+    : QObject(mainWindow), table(targetTable), read(std::move(reader)), window(mainWindow), place(std::move(placer)),
       clear(std::move(clearer))
 {
     createActions();
@@ -92,7 +91,7 @@ void TargetLists::setResolver(ReverseNames::Resolver resolver)
 
 void TargetLists::lookUpHostNames()
 {
-    reverseNames->lookUp(TargetTable::addresses(table));
+    reverseNames->lookUp(read.addresses());
 }
 
 void TargetLists::hostNameFound(const QString &address, const QString &host)
@@ -285,7 +284,7 @@ int TargetLists::newRowCount(const PendingLoad &load) const
 {
     QSet<std::uint32_t> listed;
     if (!load.replace) {
-        const QStringList addresses = TargetTable::addresses(table);
+        const QStringList addresses = read.addresses();
         for (const QString &address : addresses)
             listed.insert(addressValue(address));
     }
@@ -328,7 +327,7 @@ void TargetLists::applyLoad(const PendingLoad &load)
     // A row already in the table keeps its text: the list's way of writing
     // the same address names the same row.
     QHash<std::uint32_t, QString> rows;
-    for (const QString &address : TargetTable::addresses(table))
+    for (const QString &address : read.addresses())
         rows.insert(addressValue(address), address);
     QStringList addresses;
     addresses.reserve(load.parsed.entries.size());
@@ -345,7 +344,7 @@ void TargetLists::applyLoad(const PendingLoad &load)
 QList<ListEntry> TargetLists::tableEntries() const
 {
     QList<ListEntry> entries;
-    const QStringList addresses = TargetTable::addresses(table);
+    const QStringList addresses = read.addresses();
     for (const QString &address : addresses)
         entries.append({address, targetNames.name(address), int(entries.size()) + 1});
     return entries;
@@ -364,14 +363,14 @@ bool TargetLists::saveFile(const QString &path)
 
 void TargetLists::copyAllAddresses() const
 {
-    QGuiApplication::clipboard()->setText(ListFormat::addressLines(TargetTable::addresses(table)));
+    QGuiApplication::clipboard()->setText(ListFormat::addressLines(read.addresses()));
 }
 
 void TargetLists::editName(int row)
 {
     if (row < 0 || row >= table->rowCount())
         return;
-    const QString address = TargetTable::cellText(table, row, TargetTable::Address);
+    const QString address = read.addressAt(row);
     auto *dialog = new QInputDialog(window);
     dialog->setObjectName(QStringLiteral("nameDialog"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -31,10 +31,17 @@ public:
     using Placer = std::function<void(const QStringList &addresses)>;
     // Empties the table as "全部删除" does.
     using Clearer = std::function<void()>;
+    // How the table's addresses are read: every row's that has one, row 0
+    // first, and one row's (empty without one).
+    struct Reader
+    {
+        std::function<QStringList()> addresses;
+        std::function<QString(int row)> addressAt;
+    };
     // Above this many new rows a list asks first.
     static constexpr int largeListRows = 1024;
 
-    TargetLists(QTableWidget *table, QWidget *window, Placer place, Clearer clear);
+    TargetLists(QTableWidget *table, Reader reader, QWidget *window, Placer place, Clearer clear);
 
     TargetNames &names() { return targetNames; }
     const TargetNames &names() const { return targetNames; }
@@ -107,6 +114,7 @@ private:
     void hostNameFound(const QString &address, const QString &host);
 
     QPointer<QTableWidget> table;
+    Reader read;
     QWidget *window;
     Placer place;
     Clearer clear;

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Latency samples, averaging and display.
 #include "app/mainwindow.h"
-#include "alerts/alertcontrol.h"
-#include "history/historyviews.h"
+#include "core/monitoringcore.h"
 
 #include "probe/latencytext.h"
 #include "targets/rowindex.h"
@@ -27,9 +26,7 @@ void MainWindow::onPingResult(QString ip, int latency)
         TargetTable::setLatencyText(table, row, text);
 
     qDebug() << "Buffer for" << ip << ":" << qPrintable(LatencyText::sampleList(samples));
-    history->record(ip, latency);
-    if (row >= 0)
-        alerts->record(ip, latency);
+    core->result(ip, latency);
 }
 
 void MainWindow::onDelayModeChanged()
@@ -45,9 +42,8 @@ void MainWindow::onDelayModeChanged()
 
     // A copy: onPingResult inserts into the map it walks.
     const QStringList addresses = latencyBuffers.keys();
-    // These are replays of samples the history already holds.
-    const HistoryViews::Pause replaying(*history);
-    const AlertControl::Pause replayingStates(*alerts);
+    // These are replays of samples the core already holds.
+    const MonitoringCore::Pause replaying(*core);
     for (const QString &address : addresses) {
         const QList<int> &samples = latencyBuffers[address];
         const int latest = samples.isEmpty() ? -1 : samples.last();
@@ -63,7 +59,7 @@ void MainWindow::removeInactiveBuffers()
             ++entry;
         } else {
             qDebug() << "Removing buffer for inactive IP:" << entry.key();
-            history->drop(entry.key());
+            core->dropHistory(entry.key());
             entry = latencyBuffers.erase(entry);
         }
     }

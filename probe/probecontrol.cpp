@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Starting and stopping the probes: one PingWorker on a thread of its own per row.
 #include "app/mainwindow.h"
+#include "app/targetlistwatcher.h"
+#include "core/monitoringcore.h"
 #include "probe/pingworker.h"
 #include "probe/workerthreads.h"
 #include "targets/targettable.h"
@@ -30,6 +32,12 @@ void MainWindow::on_startPingButton_clicked()
         startWorkers();
     updateTableButtons();
     WorkerThreads::awaitEnd(ending);
+    // What is kept beside the table begins again with the rows probed now.
+    listWatcher->tellNow();
+    if (start)
+        core->probingStarted();
+    else
+        core->probingStopped();
 }
 
 void MainWindow::startWorkers()

@@ -7,6 +7,7 @@
 #include "alerts/eventlogwindow.h"
 #include "alerts/preferencesdialog.h"
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "lists/preferences.h"
 #include "lists/targetlists.h"
 #include "metrics/metricsserver.h"
@@ -110,7 +111,7 @@ void TestAlertControl::statesFromInjectedResults()
     const QString address = QStringLiteral("127.1.2.20");
     startWithoutWorkers({address});
     qint64 now = 1000000;
-    alerts().setClock([&now] { return now; });
+    window->monitoringCore()->setClock([&now] { return now; });
     QSignalSpy notified(&alerts(), &AlertControl::notified);
 
     const auto step = [&](const QList<int> &latencies) {
@@ -385,7 +386,7 @@ void TestAlertControl::endpointFromPreferences()
     // A fixed port, free only in the test's own namespace.
     ZENTIRO_REQUIRE_NETNS();
     // Off unless asked for.
-    QCOMPARE(alerts().metricsPort(), 0);
+    QCOMPARE(window->monitoringCore()->listeningPort(), 0);
     PreferencesDialog *dialog = openPreferences();
     QVERIFY(dialog);
     auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("metricsEnabledCheck"));
@@ -407,12 +408,12 @@ void TestAlertControl::endpointFromPreferences()
                                           "give a port from 1 to 65535"));
     address->setText(TestNetwork::listenAddress());
     QTest::mouseClick(ok, Qt::LeftButton);
-    QCOMPARE(alerts().metricsPort(), TestNetwork::listenPort);
+    QCOMPARE(window->monitoringCore()->listeningPort(), TestNetwork::listenPort);
 
     AlertSettings off = alerts().settings();
     off.metricsEnabled = false;
     alerts().applySettings(off);
-    QCOMPARE(alerts().metricsPort(), 0);
+    QCOMPARE(window->monitoringCore()->listeningPort(), 0);
 }
 
 // Another program on the port: nothing listens, and the user is told why.
@@ -430,7 +431,7 @@ void TestAlertControl::endpointFromPreferencesOnATakenPort()
     dialog->findChild<QLineEdit *>(QStringLiteral("metricsListenEdit"))->setText(TestNetwork::listenAddress());
     QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
 
-    QCOMPARE(alerts().metricsPort(), 0);
+    QCOMPARE(window->monitoringCore()->listeningPort(), 0);
     const QString why = QStringLiteral("Cannot listen on %1: the port is already in use").arg(TestNetwork::listenAddress());
     QCOMPARE(notified.count(), 1);
     QCOMPARE(notified.at(0).at(0).toString(), QStringLiteral("指标端点无法开启"));
@@ -464,10 +465,10 @@ void TestAlertControl::seriesCarryTheRowNames()
     rename(QStringLiteral("网关"));
     startWithoutWorkers({});
     inject(address, {5});
-    QCOMPARE(Exposition::sampleValue(alerts().metrics().exposition(), named(QStringLiteral("网关"))),
+    QCOMPARE(Exposition::sampleValue(window->monitoringCore()->metrics().exposition(), named(QStringLiteral("网关"))),
              QByteArray("1"));
     rename(QStringLiteral("路由器 2F"));
-    QCOMPARE(Exposition::sampleValue(alerts().metrics().exposition(), named(QStringLiteral("路由器 2F"))),
+    QCOMPARE(Exposition::sampleValue(window->monitoringCore()->metrics().exposition(), named(QStringLiteral("路由器 2F"))),
              QByteArray("1"));
 }
 

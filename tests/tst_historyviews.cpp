@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "history/heatmapview.h"
 #include "history/heatmapwindow.h"
 #include "history/historyviews.h"
@@ -102,7 +103,7 @@ void TestHistoryViews::makeWindow()
     openWindow();
     history = MainWindowTestAccess::history(*window);
     QVERIFY(history);
-    history->setClock([this] { return clockMs; });
+    window->monitoringCore()->setClock([this] { return clockMs; });
 }
 
 void TestHistoryViews::result(const QString &ip, int latency)

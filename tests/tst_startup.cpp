@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The start: a plain one without arguments or preferences, the command
 // line's list and --start, and the remembered list.
-#include "alerts/alertcontrol.h"
 #include "app/mainwindow.h"
+#include "core/monitoringcore.h"
 #include "app/startoptions.h"
 #include "app/startup.h"
 #include "lists/listparser.h"
@@ -237,7 +237,7 @@ void TestStartUp::plainStartTouchesNothing()
     QVERIFY(!window->targetLists()->preferences().openLastList());
     QCOMPARE(entriesIn(home->path()), before);
     QVERIFY(!QFile::exists(Preferences::filePath()));
-    QCOMPARE(window->alertControl()->metricsPort(), 0);
+    QCOMPARE(window->monitoringCore()->listeningPort(), 0);
 }
 
 void TestStartUp::metricsEndpointInTheWindow_data()
@@ -279,7 +279,7 @@ void TestStartUp::metricsEndpointInTheWindow()
         QVERIFY2(first.listen(TestNetwork::listenAddress(), &error), qPrintable(error));
     MessageCapture capture;
     QCOMPARE(prepare(arguments), errors);
-    QCOMPARE(window->alertControl()->metricsPort(), errors.isEmpty() ? TestNetwork::listenPort : 0);
+    QCOMPARE(window->monitoringCore()->listeningPort(), errors.isEmpty() ? TestNetwork::listenPort : 0);
     QCOMPARE(capture.lines(), QStringList());
 }
 

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_PROBERUN_H
+#define ZENTIRO_PROBERUN_H
+
+#include "lists/listentry.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class PingWorker;
+class QObject;
+class QTextStream;
+
+// The probes of a program without a window: a list's targets, one worker on
+// a thread of its own for each, and what kept some of them from having one.
+class ProbeRun
+{
+public:
+    using Connect = std::function<void(PingWorker *worker)>;
+
+    ProbeRun() = default;
+    ~ProbeRun();
+    ProbeRun(const ProbeRun &) = delete;
+    ProbeRun &operator=(const ProbeRun &) = delete;
+
+    // False, with one line on errors, when the list can't be read, holds more
+    // targets than can be probed or none at all; lines it refused are reported
+    // there as the window's command line does. A target listed twice is kept
+    // once, under its first name.
+    bool load(const QString &path, QTextStream &errors);
+    const QList<ListEntry> &targets() const { return listed; }
+
+    // One worker per target, its threads owned by threadOwner; the targets
+    // left without one.
+    QStringList start(QObject *threadOwner, const Connect &connect);
+    // Asks every worker to end and joins them; false when none ran.
+    bool stop();
+    // One line per cause of the last start's targets without a worker.
+    void reportUnprobed(QTextStream &errors) const;
+    int probedCount() const { return int(workers.size()); }
+
+private:
+    struct Unprobed
+    {
+        int noDescriptors = 0;
+        int noThread = 0;
+    };
+
+    QList<ListEntry> listed;
+    QList<PingWorker *> workers;
+    Unprobed unprobed;
+};
+
+#endif // ZENTIRO_PROBERUN_H
