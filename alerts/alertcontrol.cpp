@@ -27,7 +27,7 @@ const QString stopCaption = QStringLiteral("停止");
 } // namespace
 
 AlertControl::AlertControl(QPushButton *startButton, QWidget *window, Preferences &preferences,
-                           const TargetNames &names, const TargetMonitor &monitor, const EventLog &events,
+                           const TargetNames &names, const TargetStates &monitor, const EventLog &events,
                            Clock now)
     : QObject(window)
     , startButton(startButton)

@@ -5,7 +5,7 @@
 #include "alerts/alertgatherer.h"
 #include "alerts/alertsettings.h"
 #include "alerts/eventlog.h"
-#include "alerts/targetmonitor.h"
+#include "alerts/targetstates.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,13 +34,13 @@ public:
     using Clock = std::function<qint64()>;
 
     AlertControl(QPushButton *startButton, QWidget *window, Preferences &preferences, const TargetNames &names,
-                 const TargetMonitor &monitor, const EventLog &events, Clock clock);
+                 const TargetStates &monitor, const EventLog &events, Clock clock);
     ~AlertControl() override;
 
     // The actions of the table's context menu.
     void addMenuActions(QMenu *menu);
 
-    const TargetMonitor &monitor() const { return states; }
+    const TargetStates &monitor() const { return states; }
     const EventLog &events() const { return eventLog; }
     const AlertSettings &settings() const { return current; }
     void applySettings(const AlertSettings &settings);
@@ -89,7 +89,7 @@ private:
     QPointer<QWidget> window;
     Preferences &preferences;
     const TargetNames &names;
-    const TargetMonitor &states;
+    const TargetStates &states;
     const EventLog &eventLog;
     AlertSettings current;
     Clock clock;

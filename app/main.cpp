@@ -4,7 +4,7 @@
 #include "app/startoptions.h"
 #include "app/startup.h"
 
-#include "logging/logwriter.h"
+#include "debuglines/debuglinewriter.h"
 #include "platform/logsink.h"
 #include "platform/processlimits.h"
 #include "platform/quitsignals.h"
@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
     // A whole /24 needs a few hundred descriptors, more than many soft limits give.
     ProcessLimits::raiseOpenFileLimit();
     // Debug lines must not hold up the window when nobody reads them.
-    LogWriter log(LogSink::write, LogWriter::defaultCapacity, LogSink::prepareWriterThread);
+    DebugLineWriter log(LogSink::write, DebugLineWriter::defaultCapacity, LogSink::prepareWriterThread);
     log.installAsMessageHandler();
 
     // Without a window there is no toolkit to take options: the early

@@ -18,7 +18,7 @@
 // HOST counting on from 256 in each further /24 (127.1.3.1 is 257).
 #include "app/mainwindow.h"
 #include "benchsupport.h"
-#include "logging/logwriter.h"
+#include "debuglines/debuglinewriter.h"
 #include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/processresources.h"
@@ -420,7 +420,7 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     // As the program writes its lines to the standard error, onto /dev/null.
     const int discard = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    LogWriter log([discard](const char *text, std::size_t size) {
+    DebugLineWriter log([discard](const char *text, std::size_t size) {
         return ::write(discard, text, size) == ssize_t(size);
     });
     log.installAsMessageHandler();

@@ -2,7 +2,7 @@
 #include "core/monitoringcore.h"
 
 #include "metrics/metricsserver.h"
-#include "monitorlog/monitorlog.h"
+#include "resultlog/resultlog.h"
 #include "probe/pingworker.h"
 
 #include <QDateTime>
@@ -211,8 +211,8 @@ void MonitoringCore::setLogFolder(const QString &folder)
         return;
     }
     if (!logFile) {
-        logFile = std::make_unique<MonitorLog>();
-        connect(logFile.get(), &MonitorLog::failed, this, &MonitoringCore::noteLogFailure);
+        logFile = std::make_unique<ResultLog>();
+        connect(logFile.get(), &ResultLog::failed, this, &MonitoringCore::noteLogFailure);
     }
     logFile->setFolder(folder);
 }

@@ -4,7 +4,7 @@
 
 #include "alerts/alertgatherer.h"
 #include "alerts/eventlog.h"
-#include "alerts/targetmonitor.h"
+#include "alerts/targetstates.h"
 #include "core/proberun.h"
 #include "history/targethistories.h"
 #include "metrics/metricsstore.h"
@@ -19,7 +19,7 @@
 #include <memory>
 
 class MetricsServer;
-class MonitorLog;
+class ResultLog;
 class QTextStream;
 
 // Everything the program keeps of the results beside the window's table: the
@@ -101,7 +101,7 @@ public:
     qint64 now() const { return clock(); }
 
     const TargetHistories &histories() const { return store; }
-    const TargetMonitor &monitor() const { return states; }
+    const TargetStates &monitor() const { return states; }
     const MetricsStore &metrics() const { return metricsStore; }
     const EventLog &events() const { return eventLog; }
 
@@ -151,7 +151,7 @@ private:
     QString label(const QString &address) const;
 
     TargetHistories store;
-    TargetMonitor states;
+    TargetStates states;
     MetricsStore metricsStore;
     EventLog eventLog;
     AlertGatherer gatherer;
@@ -168,7 +168,7 @@ private:
     int paused = 0;
     QTimer notificationTimer;
     std::unique_ptr<MetricsServer> server;
-    std::unique_ptr<MonitorLog> logFile;
+    std::unique_ptr<ResultLog> logFile;
     ProbeRun run;
 };
 

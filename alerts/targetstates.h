@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef ZENTIRO_TARGETMONITOR_H
-#define ZENTIRO_TARGETMONITOR_H
+#ifndef ZENTIRO_TARGETSTATES_H
+#define ZENTIRO_TARGETSTATES_H
 
 #include "alerts/stateevent.h"
 #include "alerts/targetstate.h"
@@ -16,7 +16,7 @@
 // The states of every target by address, fed with their results. Times are
 // given with each result, in milliseconds since the epoch, so that no clock
 // hides in here.
-class TargetMonitor
+class TargetStates
 {
 public:
     // The changes this result made (none or one); *now, when given, becomes
@@ -65,4 +65,4 @@ private:
     std::array<int, stateCount> counts{};
 };
 
-#endif // ZENTIRO_TARGETMONITOR_H
+#endif // ZENTIRO_TARGETSTATES_H

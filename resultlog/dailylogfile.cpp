@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "monitorlog/dailylogfile.h"
+#include "resultlog/dailylogfile.h"
 
-#include "monitorlog/logline.h"
+#include "resultlog/logline.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "alerts/alerttext.h"
-#include "alerts/targetmonitor.h"
+#include "alerts/targetstates.h"
 #include "support/resultsequence.h"
 
 #include <QtTest>
@@ -12,7 +12,7 @@ const QString targetA = QStringLiteral("10.0.0.1");
 const QString targetB = QStringLiteral("10.0.0.2");
 
 // One result a second from startMs; the events they made.
-QVector<StateEvent> feed(TargetMonitor &monitor, const QString &address, const QString &results,
+QVector<StateEvent> feed(TargetStates &monitor, const QString &address, const QString &results,
                          qint64 startMs = start)
 {
     QVector<StateEvent> events;
@@ -32,7 +32,7 @@ StateEvent change(State from, State to, bool initial = false)
 }
 } // namespace
 
-class TestTargetMonitor : public QObject
+class TestTargetStates : public QObject
 {
     Q_OBJECT
 
@@ -51,7 +51,7 @@ private slots:
     void stateNames();
 };
 
-void TestTargetMonitor::theFirstStateIsInitial_data()
+void TestTargetStates::theFirstStateIsInitial_data()
 {
     QTest::addColumn<QString>("results");
     QTest::addColumn<State>("state");
@@ -62,11 +62,11 @@ void TestTargetMonitor::theFirstStateIsInitial_data()
     QTest::newRow("many answers, one change") << "20*5" << State::Up << start;
 }
 
-void TestTargetMonitor::theFirstStateIsInitial()
+void TestTargetStates::theFirstStateIsInitial()
 {
     QFETCH(QString, results);
     QFETCH(State, state);
-    TargetMonitor monitor;
+    TargetStates monitor;
     const QVector<StateEvent> events = feed(monitor, targetA, results);
     QCOMPARE(events.size(), 1);
     const StateEvent &event = events.first();
@@ -79,7 +79,7 @@ void TestTargetMonitor::theFirstStateIsInitial()
     QCOMPARE(monitor.state(targetA), state);
 }
 
-void TestTargetMonitor::aRecoveryCarriesItsOutage_data()
+void TestTargetStates::aRecoveryCarriesItsOutage_data()
 {
     QTest::addColumn<QString>("results");
     QTest::addColumn<qint64>("outageMs");
@@ -91,10 +91,10 @@ void TestTargetMonitor::aRecoveryCarriesItsOutage_data()
     QTest::newRow("the three that made it down") << "5 3*- 5" << 3 * second << 3;
 }
 
-void TestTargetMonitor::aRecoveryCarriesItsOutage()
+void TestTargetStates::aRecoveryCarriesItsOutage()
 {
     QFETCH(QString, results);
-    TargetMonitor monitor;
+    TargetStates monitor;
     const QVector<StateEvent> events = feed(monitor, targetA, results);
     QVERIFY(events.size() >= 2);
     const StateEvent &down = events.at(events.size() - 2);
@@ -109,9 +109,9 @@ void TestTargetMonitor::aRecoveryCarriesItsOutage()
     QVERIFY(alerts(recovery, false));
 }
 
-void TestTargetMonitor::stopAndRestartBeginAgain()
+void TestTargetStates::stopAndRestartBeginAgain()
 {
-    TargetMonitor monitor;
+    TargetStates monitor;
     monitor.startProbing();
     QCOMPARE(feed(monitor, targetA, QStringLiteral("5 3*-")).size(), 2);
     QVERIFY(alerts(feed(monitor, targetA, QStringLiteral("5"), start + 10 * second).first(), false));
@@ -128,9 +128,9 @@ void TestTargetMonitor::stopAndRestartBeginAgain()
     QVERIFY(feed(monitor, targetA, QStringLiteral("- -")).isEmpty());
 }
 
-void TestTargetMonitor::forgetWhileDownEndsWithoutAnEvent()
+void TestTargetStates::forgetWhileDownEndsWithoutAnEvent()
 {
-    TargetMonitor monitor;
+    TargetStates monitor;
     feed(monitor, targetA, QStringLiteral("5 3*-"));
     feed(monitor, targetB, QStringLiteral("5"));
     QCOMPARE(monitor.count(State::Down), 1);
@@ -145,9 +145,9 @@ void TestTargetMonitor::forgetWhileDownEndsWithoutAnEvent()
     QVERIFY(events.first().initial);
 }
 
-void TestTargetMonitor::countsTargetsByState()
+void TestTargetStates::countsTargetsByState()
 {
-    TargetMonitor monitor;
+    TargetStates monitor;
     feed(monitor, targetA, QStringLiteral("5 3*-"));
     feed(monitor, targetB, QStringLiteral("5"));
     feed(monitor, QStringLiteral("10.0.0.3"), QStringLiteral("5 3*- 5"));
@@ -170,9 +170,9 @@ void TestTargetMonitor::countsTargetsByState()
     QCOMPARE(monitor.count(State::Up), 2);
 }
 
-void TestTargetMonitor::newRulesApplyToEveryTarget()
+void TestTargetStates::newRulesApplyToEveryTarget()
 {
-    TargetMonitor monitor;
+    TargetStates monitor;
     feed(monitor, targetA, QStringLiteral("5 -"));
     StateRules rules;
     rules.downAfter = 2;
@@ -182,7 +182,7 @@ void TestTargetMonitor::newRulesApplyToEveryTarget()
     QCOMPARE(feed(monitor, targetB, QStringLiteral("- -")).first().to, State::Down);
 }
 
-void TestTargetMonitor::whichChangesAlert_data()
+void TestTargetStates::whichChangesAlert_data()
 {
     QTest::addColumn<StateEvent>("event");
     QTest::addColumn<bool>("degradedAlerts");
@@ -200,14 +200,14 @@ void TestTargetMonitor::whichChangesAlert_data()
     QTest::newRow("normal, asked") << change(State::Degraded, State::Up) << true << true;
 }
 
-void TestTargetMonitor::whichChangesAlert()
+void TestTargetStates::whichChangesAlert()
 {
     QFETCH(StateEvent, event);
     QFETCH(bool, degradedAlerts);
     QTEST(alerts(event, degradedAlerts), "alerts");
 }
 
-void TestTargetMonitor::stateNames_data()
+void TestTargetStates::stateNames_data()
 {
     QTest::addColumn<State>("state");
     QTest::addColumn<QString>("name");
@@ -218,11 +218,11 @@ void TestTargetMonitor::stateNames_data()
     QTest::newRow("down") << State::Down << "中断";
 }
 
-void TestTargetMonitor::stateNames()
+void TestTargetStates::stateNames()
 {
     QFETCH(State, state);
     QTEST(AlertText::stateName(state), "name");
 }
 
-QTEST_GUILESS_MAIN(TestTargetMonitor)
-#include "tst_targetmonitor.moc"
+QTEST_GUILESS_MAIN(TestTargetStates)
+#include "tst_targetstates.moc"

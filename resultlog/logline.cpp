@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "monitorlog/logline.h"
+#include "resultlog/logline.h"
 
 #include "text/csvfield.h"
 #include "text/isotime.h"

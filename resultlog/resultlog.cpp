@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "monitorlog/monitorlog.h"
+#include "resultlog/resultlog.h"
 
-#include "monitorlog/dailylogfile.h"
-#include "monitorlog/logline.h"
+#include "resultlog/dailylogfile.h"
+#include "resultlog/logline.h"
 
 #include <condition_variable>
 #include <deque>
@@ -11,11 +11,11 @@
 
 using Clock = std::chrono::steady_clock;
 
-struct MonitorLog::State
+struct ResultLog::State
 {
-    explicit State(MonitorLog *owner, const Tuning &tuning) : owner(owner), tuning(tuning) { }
+    explicit State(ResultLog *owner, const Tuning &tuning) : owner(owner), tuning(tuning) { }
 
-    MonitorLog *owner;
+    ResultLog *owner;
     const Tuning tuning;
 
     // Shared with the GUI thread, under mutex.
@@ -39,7 +39,7 @@ struct MonitorLog::State
     void setFailing(bool nowFailing, const QString &message = QString());
 };
 
-void MonitorLog::State::run()
+void ResultLog::State::run()
 {
     std::unique_lock<std::mutex> lock(mutex);
     while (awaitBatch(lock)) {
@@ -69,7 +69,7 @@ void MonitorLog::State::run()
 // Waits until lines are due (flushInterval after the oldest arrived, a full
 // batch, a retry, or stopping) or the folder changes. False when stopping
 // with nothing left.
-bool MonitorLog::State::awaitBatch(std::unique_lock<std::mutex> &lock)
+bool ResultLog::State::awaitBatch(std::unique_lock<std::mutex> &lock)
 {
     changed.wait(lock, [this] { return stopping || retryNow || !queue.empty(); });
     if (queue.empty())
@@ -83,7 +83,7 @@ bool MonitorLog::State::awaitBatch(std::unique_lock<std::mutex> &lock)
 
 // Unwritten lines go before those appended meanwhile; the oldest give way
 // when too many wait.
-void MonitorLog::State::putBack(std::deque<LogRecord> &unwritten)
+void ResultLog::State::putBack(std::deque<LogRecord> &unwritten)
 {
     for (LogRecord &record : queue)
         unwritten.push_back(std::move(record));
@@ -96,7 +96,7 @@ void MonitorLog::State::putBack(std::deque<LogRecord> &unwritten)
 
 // Writes the batch, a day's lines at a time; how many were written, the
 // oldest of it, when the disk had room for only part.
-std::size_t MonitorLog::State::write(const std::deque<LogRecord> &batch)
+std::size_t ResultLog::State::write(const std::deque<LogRecord> &batch)
 {
     std::size_t start = 0;
     while (start < batch.size()) {
@@ -120,12 +120,12 @@ std::size_t MonitorLog::State::write(const std::deque<LogRecord> &batch)
 }
 
 // Tells the GUI thread of a change between working and failing, once.
-void MonitorLog::State::setFailing(bool nowFailing, const QString &message)
+void ResultLog::State::setFailing(bool nowFailing, const QString &message)
 {
     if (nowFailing == failing)
         return;
     failing = nowFailing;
-    MonitorLog *target = owner;
+    ResultLog *target = owner;
     if (nowFailing) {
         QMetaObject::invokeMethod(
             target, [target, message] { emit target->failed(message); }, Qt::QueuedConnection);
@@ -135,20 +135,20 @@ void MonitorLog::State::setFailing(bool nowFailing, const QString &message)
     }
 }
 
-MonitorLog::MonitorLog(QObject *parent) : MonitorLog(Tuning(), parent) { }
+ResultLog::ResultLog(QObject *parent) : ResultLog(Tuning(), parent) { }
 
-MonitorLog::MonitorLog(const Tuning &tuning, QObject *parent)
+ResultLog::ResultLog(const Tuning &tuning, QObject *parent)
     : QObject(parent), state(std::make_unique<State>(this, tuning))
 {
     writer = std::thread([this] { state->run(); });
 }
 
-MonitorLog::~MonitorLog()
+ResultLog::~ResultLog()
 {
     stop();
 }
 
-void MonitorLog::setFolder(const QString &folder)
+void ResultLog::setFolder(const QString &folder)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     if (folder == state->folder)
@@ -161,13 +161,13 @@ void MonitorLog::setFolder(const QString &folder)
     state->changed.notify_all();
 }
 
-QString MonitorLog::folder() const
+QString ResultLog::folder() const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     return state->folder;
 }
 
-void MonitorLog::append(LogRecord record)
+void ResultLog::append(LogRecord record)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     if (state->folder.isEmpty() || state->stopping)
@@ -184,7 +184,7 @@ void MonitorLog::append(LogRecord record)
         state->changed.notify_all();
 }
 
-void MonitorLog::stop()
+void ResultLog::stop()
 {
     {
         std::lock_guard<std::mutex> lock(state->mutex);
@@ -195,7 +195,7 @@ void MonitorLog::stop()
         writer.join();
 }
 
-quint64 MonitorLog::droppedLines() const
+quint64 ResultLog::droppedLines() const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     return state->dropped;

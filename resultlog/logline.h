@@ -2,13 +2,13 @@
 #ifndef ZENTIRO_LOGLINE_H
 #define ZENTIRO_LOGLINE_H
 
-#include "monitorlog/logrecord.h"
+#include "resultlog/logrecord.h"
 
 #include <QByteArray>
 #include <QDate>
 #include <QString>
 
-// The monitor log's CSV: UTF-8, one record a line, fields quoted as RFC 4180
+// The result log's CSV: UTF-8, one record a line, fields quoted as RFC 4180
 // asks, and text that a spreadsheet would take for a formula made plain.
 namespace LogLine {
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#ifndef ZENTIRO_LOGWRITER_H
-#define ZENTIRO_LOGWRITER_H
+#ifndef ZENTIRO_DEBUGLINEWRITER_H
+#define ZENTIRO_DEBUGLINEWRITER_H
 
 #include <chrono>
 #include <cstddef>
@@ -14,7 +14,7 @@
 // written together. When more than `capacity` wait,
 // new lines are dropped and counted; once the output has caught up, one line
 // says how many were lost.
-class LogWriter
+class DebugLineWriter
 {
 public:
     // Writes text whole; may block. False when the output is gone for good.
@@ -25,14 +25,14 @@ public:
     // would cost more than the line itself.
     static constexpr std::chrono::milliseconds defaultGatherTime { 20 };
 
-    explicit LogWriter(Sink sink, std::size_t capacity = defaultCapacity,
+    explicit DebugLineWriter(Sink sink, std::size_t capacity = defaultCapacity,
                        std::function<void()> prepareThread = {},
                        std::chrono::milliseconds gatherTime = defaultGatherTime);
     // Waits a moment for what is queued; a writer still blocked then is left
     // to the end of the process.
-    ~LogWriter();
-    LogWriter(const LogWriter &) = delete;
-    LogWriter &operator=(const LogWriter &) = delete;
+    ~DebugLineWriter();
+    DebugLineWriter(const DebugLineWriter &) = delete;
+    DebugLineWriter &operator=(const DebugLineWriter &) = delete;
 
     // Queues one line (without its newline). Never waits for the output.
     void post(std::string line);
@@ -53,4 +53,4 @@ private:
     bool installed = false;
 };
 
-#endif // ZENTIRO_LOGWRITER_H
+#endif // ZENTIRO_DEBUGLINEWRITER_H

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-// One line of the monitor's log: a target's change of state or one probe's
+// One line of the result log: a target's change of state or one probe's
 // result. Fields that do not apply keep their "none" values and are left
 // empty in the file.
 struct LogRecord

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The monitor's CSV log: its lines, a file a day, and a writing thread that
+// The result log: its lines, a file a day, and a writing thread that
 // never holds up the GUI thread and loses or doubles no line when the disk
 // fails. The disk cases run on the tmpfs of tests/support/mountns-run.sh.
-#include "monitorlog/logline.h"
-#include "monitorlog/monitorlog.h"
+#include "resultlog/logline.h"
+#include "resultlog/resultlog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -59,7 +59,7 @@ QByteArray numberedLines(int first, int last, const QString &name = plainName)
     return lines;
 }
 
-void appendNumbered(MonitorLog &log, int first, int last, const QString &name = plainName)
+void appendNumbered(ResultLog &log, int first, int last, const QString &name = plainName)
 {
     for (int index = first; index <= last; ++index)
         log.append(numbered(index, name));
@@ -107,9 +107,9 @@ private:
     QSemaphore gate;
 };
 
-MonitorLog::Tuning quickTuning(WriterStall &stall, std::size_t capacity = 100000)
+ResultLog::Tuning quickTuning(WriterStall &stall, std::size_t capacity = 100000)
 {
-    MonitorLog::Tuning tuning;
+    ResultLog::Tuning tuning;
     tuning.flushInterval = testFlush;
     tuning.retryInterval = testRetry;
     tuning.capacity = capacity;
@@ -199,7 +199,7 @@ qint64 blocksHold(qint64 size, int moreBlocks)
             QSKIP("needs the private tmpfs of tests/support/mountns-run.sh");                \
     } while (false)
 
-class TestMonitorLog : public QObject
+class TestResultLog : public QObject
 {
     Q_OBJECT
 
@@ -231,14 +231,14 @@ private:
     std::unique_ptr<QTemporaryDir> folder;
 };
 
-void TestMonitorLog::initTestCase()
+void TestResultLog::initTestCase()
 {
     // A fixed zone east of UTC without daylight saving, so the times are known.
     qputenv("TZ", "CST-8");
     tzset();
 }
 
-void TestMonitorLog::init()
+void TestResultLog::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
@@ -252,7 +252,7 @@ void TestMonitorLog::init()
     }
 }
 
-void TestMonitorLog::lineFields_data()
+void TestResultLog::lineFields_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("name");
@@ -311,7 +311,7 @@ void TestMonitorLog::lineFields_data()
                                 << start + "state,192.0.2.1,核心路由器,up,down,,,\n";
 }
 
-void TestMonitorLog::lineFields()
+void TestResultLog::lineFields()
 {
     QFETCH(QString, kind);
     QFETCH(QString, name);
@@ -335,10 +335,10 @@ void TestMonitorLog::lineFields()
     QCOMPARE(LogLine::line(record), line);
 }
 
-void TestMonitorLog::offUntilAFolderIsSet()
+void TestResultLog::offUntilAFolderIsSet()
 {
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
+    ResultLog log(quickTuning(stall));
     appendNumbered(log, 0, 9);
     log.setFolder(folder->path());
     log.append(numbered(10));
@@ -348,7 +348,7 @@ void TestMonitorLog::offUntilAFolderIsSet()
     QCOMPARE(fileText(dayFile(folder->path())), headerLine + numberedLines(10, 10));
 }
 
-void TestMonitorLog::dayRollover_data()
+void TestResultLog::dayRollover_data()
 {
     QTest::addColumn<QDateTime>("first");
     QTest::addColumn<QDateTime>("second");
@@ -366,7 +366,7 @@ void TestMonitorLog::dayRollover_data()
                               << "zentiro-2024-05-02.csv" << "zentiro-2024-05-02.csv";
 }
 
-void TestMonitorLog::dayRollover()
+void TestResultLog::dayRollover()
 {
     QFETCH(QDateTime, first);
     QFETCH(QDateTime, second);
@@ -378,7 +378,7 @@ void TestMonitorLog::dayRollover()
     LogRecord after = numbered(1);
     after.timeMs = second.toMSecsSinceEpoch();
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
+    ResultLog log(quickTuning(stall));
     log.setFolder(folder->path());
     log.append(before);
     log.append(after);
@@ -396,7 +396,7 @@ void TestMonitorLog::dayRollover()
     QCOMPARE(fileText(dir.filePath(secondFile)), headerLine + LogLine::line(after));
 }
 
-void TestMonitorLog::existingFile_data()
+void TestResultLog::existingFile_data()
 {
     QTest::addColumn<QByteArray>("existing");
     QTest::addColumn<QByteArray>("kept");
@@ -409,7 +409,7 @@ void TestMonitorLog::existingFile_data()
     QTest::newRow("a cut header") << headerLine.left(10) << headerLine;
 }
 
-void TestMonitorLog::existingFile()
+void TestResultLog::existingFile()
 {
     QFETCH(QByteArray, existing);
     QFETCH(QByteArray, kept);
@@ -421,21 +421,21 @@ void TestMonitorLog::existingFile()
         QCOMPARE(file.write(existing), qint64(existing.size()));
     }
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
+    ResultLog log(quickTuning(stall));
     log.setFolder(folder->path());
     log.append(numbered(3));
     log.stop();
     QCOMPARE(fileText(path), kept + numberedLines(3, 3));
 }
 
-void TestMonitorLog::folderDisappears()
+void TestResultLog::folderDisappears()
 {
     const QString logs = QDir(folder->path()).filePath(QStringLiteral("logs"));
     QVERIFY(QDir().mkpath(logs));
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
-    QSignalSpy failed(&log, &MonitorLog::failed);
-    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    ResultLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &ResultLog::failed);
+    QSignalSpy recovered(&log, &ResultLog::recovered);
     log.setFolder(logs);
     log.append(numbered(0));
     QTRY_COMPARE(fileText(dayFile(logs)), headerLine + numberedLines(0, 0));
@@ -463,7 +463,7 @@ void TestMonitorLog::folderDisappears()
     QCOMPARE(log.droppedLines(), quint64(0));
 }
 
-void TestMonitorLog::oneDayFailsAlone()
+void TestResultLog::oneDayFailsAlone()
 {
     // The second day's file cannot be opened: a folder has its name.
     const QDir dir(folder->path());
@@ -474,9 +474,9 @@ void TestMonitorLog::oneDayFailsAlone()
     LogRecord after = numbered(1);
     after.timeMs = localMs(QDate(2024, 5, 2), QTime(0, 0, 1));
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
-    QSignalSpy failed(&log, &MonitorLog::failed);
-    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    ResultLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &ResultLog::failed);
+    QSignalSpy recovered(&log, &ResultLog::recovered);
     log.setFolder(folder->path());
     log.append(before);
     log.append(after);
@@ -493,14 +493,14 @@ void TestMonitorLog::oneDayFailsAlone()
     QCOMPARE(failed.count(), 1);
 }
 
-void TestMonitorLog::oldestDroppedWhileFailing()
+void TestResultLog::oldestDroppedWhileFailing()
 {
     const QString logs = QDir(folder->path()).filePath(QStringLiteral("not yet"));
     WriterStall stall;
     constexpr std::size_t capacity = 10;
-    MonitorLog log(quickTuning(stall, capacity));
-    QSignalSpy failed(&log, &MonitorLog::failed);
-    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    ResultLog log(quickTuning(stall, capacity));
+    QSignalSpy failed(&log, &ResultLog::failed);
+    QSignalSpy recovered(&log, &ResultLog::recovered);
     log.setFolder(logs);
     // The rest come while the writer holds the first line, so that none of
     // them is on its way to the disk when they are counted.
@@ -520,15 +520,15 @@ void TestMonitorLog::oldestDroppedWhileFailing()
     QCOMPARE(log.droppedLines(), quint64(15));
 }
 
-void TestMonitorLog::readOnlyFolder()
+void TestResultLog::readOnlyFolder()
 {
     SKIP_WITHOUT_TMPFS();
     // Root writes past permission bits, not past a read-only mount.
     QVERIFY(remountTmpfs(QStringLiteral("ro")));
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
-    QSignalSpy failed(&log, &MonitorLog::failed);
-    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    ResultLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &ResultLog::failed);
+    QSignalSpy recovered(&log, &ResultLog::recovered);
     log.setFolder(tmpfs());
     appendNumbered(log, 0, 49);
     QTRY_COMPARE(failed.count(), 1);
@@ -543,7 +543,7 @@ void TestMonitorLog::readOnlyFolder()
     QCOMPARE(failed.count(), 1);
 }
 
-void TestMonitorLog::fullDisk_data()
+void TestResultLog::fullDisk_data()
 {
     QTest::addColumn<bool>("fileFirst");
     QTest::addColumn<int>("blocksLeft");
@@ -554,7 +554,7 @@ void TestMonitorLog::fullDisk_data()
     QTest::newRow("full while the file grows") << true << 1;
 }
 
-void TestMonitorLog::fullDisk()
+void TestResultLog::fullDisk()
 {
     SKIP_WITHOUT_TMPFS();
     QFETCH(bool, fileFirst);
@@ -563,9 +563,9 @@ void TestMonitorLog::fullDisk()
     const QString path = dayFile(tmpfs());
     const QString filler = QDir(tmpfs()).filePath(QStringLiteral("filler"));
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
-    QSignalSpy failed(&log, &MonitorLog::failed);
-    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    ResultLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &ResultLog::failed);
+    QSignalSpy recovered(&log, &ResultLog::recovered);
     log.setFolder(tmpfs());
     QByteArray before;
     if (fileFirst) {
@@ -592,7 +592,7 @@ void TestMonitorLog::fullDisk()
     QCOMPARE(failed.count(), 1);
 }
 
-void TestMonitorLog::roomReturnsBitByBit_data()
+void TestResultLog::roomReturnsBitByBit_data()
 {
     QTest::addColumn<QString>("name");
 
@@ -602,7 +602,7 @@ void TestMonitorLog::roomReturnsBitByBit_data()
     QTest::newRow("records of two lines") << QStringLiteral("two\nlines %1");
 }
 
-void TestMonitorLog::roomReturnsBitByBit()
+void TestResultLog::roomReturnsBitByBit()
 {
     SKIP_WITHOUT_TMPFS();
     QFETCH(QString, name);
@@ -619,9 +619,9 @@ void TestMonitorLog::roomReturnsBitByBit()
     QVERIFY(some.size() > headerLine.size() && some.size() < all.size());
 
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
-    QSignalSpy failed(&log, &MonitorLog::failed);
-    QSignalSpy recovered(&log, &MonitorLog::recovered);
+    ResultLog log(quickTuning(stall));
+    QSignalSpy failed(&log, &ResultLog::failed);
+    QSignalSpy recovered(&log, &ResultLog::recovered);
     log.setFolder(tmpfs());
     appendNumbered(log, 0, last, name);
     QTRY_COMPARE(failed.count(), 1);
@@ -646,7 +646,7 @@ void TestMonitorLog::roomReturnsBitByBit()
     QCOMPARE(log.droppedLines(), quint64(0));
 }
 
-void TestMonitorLog::stopWritesEverything_data()
+void TestResultLog::stopWritesEverything_data()
 {
     QTest::addColumn<bool>("whileWriting");
     QTest::addColumn<bool>("destroy");
@@ -656,17 +656,17 @@ void TestMonitorLog::stopWritesEverything_data()
     QTest::newRow("destroyed while writing") << true << true;
 }
 
-void TestMonitorLog::stopWritesEverything()
+void TestResultLog::stopWritesEverything()
 {
     QFETCH(bool, whileWriting);
     QFETCH(bool, destroy);
 
     constexpr int last = 4999;
     WriterStall stall;
-    MonitorLog::Tuning tuning = quickTuning(stall);
+    ResultLog::Tuning tuning = quickTuning(stall);
     // Small batches, so that several are written while the test appends.
     tuning.batchLines = 100;
-    auto log = std::make_unique<MonitorLog>(tuning);
+    auto log = std::make_unique<ResultLog>(tuning);
     log->setFolder(folder->path());
     int first = 0;
     if (whileWriting) {
@@ -688,14 +688,14 @@ void TestMonitorLog::stopWritesEverything()
     QCOMPARE(fileText(dayFile(folder->path())), headerLine + numberedLines(0, last));
 }
 
-void TestMonitorLog::stopWhileFailingGivesUp()
+void TestResultLog::stopWhileFailingGivesUp()
 {
     const QString logs = QDir(folder->path()).filePath(QStringLiteral("missing"));
     WriterStall stall;
-    MonitorLog::Tuning tuning = quickTuning(stall);
+    ResultLog::Tuning tuning = quickTuning(stall);
     tuning.retryInterval = std::chrono::hours(1);
-    MonitorLog log(tuning);
-    QSignalSpy failed(&log, &MonitorLog::failed);
+    ResultLog log(tuning);
+    QSignalSpy failed(&log, &ResultLog::failed);
     log.setFolder(logs);
     appendNumbered(log, 0, 9);
     QTRY_COMPARE(failed.count(), 1);
@@ -706,11 +706,11 @@ void TestMonitorLog::stopWhileFailingGivesUp()
     QVERIFY(!QFile::exists(logs));
 }
 
-void TestMonitorLog::appendNeverWaitsForTheDisk()
+void TestResultLog::appendNeverWaitsForTheDisk()
 {
     constexpr int appended = 10000;
     WriterStall stall;
-    MonitorLog log(quickTuning(stall));
+    ResultLog log(quickTuning(stall));
     log.setFolder(folder->path());
     stall.hold();
     log.append(numbered(0));
@@ -733,5 +733,5 @@ void TestMonitorLog::appendNeverWaitsForTheDisk()
     QCOMPARE(fileText(dayFile(folder->path())), headerLine + numberedLines(0, appended));
 }
 
-QTEST_GUILESS_MAIN(TestMonitorLog)
-#include "tst_monitorlog.moc"
+QTEST_GUILESS_MAIN(TestResultLog)
+#include "tst_resultlog.moc"

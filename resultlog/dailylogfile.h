@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-// The monitor log's file for one day in a folder, kept open for appending
+// The result log's file for one day in a folder, kept open for appending
 // until the day changes or a write fails. Only whole lines stay in it: what
 // a failed write left of a line is cut off again, so that writing it once
 // more later does not double any.

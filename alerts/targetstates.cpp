@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "alerts/targetmonitor.h"
+#include "alerts/targetstates.h"
 
 #include <algorithm>
 
-QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, qint64 timeMs,
+QVector<StateEvent> TargetStates::result(const QString &address, int latency, qint64 timeMs,
                                           State *now)
 {
     auto found = targets.find(address);
@@ -28,7 +28,7 @@ QVector<StateEvent> TargetMonitor::result(const QString &address, int latency, q
     return {event(address, target, from, timeMs)};
 }
 
-StateEvent TargetMonitor::event(const QString &address, const Target &target, State from,
+StateEvent TargetStates::event(const QString &address, const Target &target, State from,
                                 qint64 timeMs) const
 {
     StateEvent event;
@@ -45,23 +45,23 @@ StateEvent TargetMonitor::event(const QString &address, const Target &target, St
     return event;
 }
 
-void TargetMonitor::startProbing()
+void TargetStates::startProbing()
 {
     clear();
 }
 
-void TargetMonitor::stopProbing()
+void TargetStates::stopProbing()
 {
     clear();
 }
 
-void TargetMonitor::clear()
+void TargetStates::clear()
 {
     targets.clear();
     counts = {};
 }
 
-void TargetMonitor::forget(const QString &address)
+void TargetStates::forget(const QString &address)
 {
     const auto found = targets.constFind(address);
     if (found == targets.cend())
@@ -70,14 +70,14 @@ void TargetMonitor::forget(const QString &address)
     targets.erase(found);
 }
 
-void TargetMonitor::setRules(const StateRules &rules)
+void TargetStates::setRules(const StateRules &rules)
 {
     stateRules = rules;
     for (Target &target : targets)
         target.state.setRules(rules);
 }
 
-State TargetMonitor::state(const QString &address) const
+State TargetStates::state(const QString &address) const
 {
     const auto found = targets.constFind(address);
     return found == targets.cend() ? State::Unknown : found.value().state.state();

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "logging/logwriter.h"
+#include "debuglines/debuglinewriter.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,7 @@ namespace {
 constexpr std::chrono::milliseconds finalFlush { 2000 };
 } // namespace
 
-struct LogWriter::State
+struct DebugLineWriter::State
 {
     Sink sink;
     std::size_t capacity;
@@ -89,12 +89,12 @@ struct LogWriter::State
 
 namespace {
 // The writer the toolkit's messages go to, and the handler it replaced.
-std::atomic<LogWriter *> messageWriter { nullptr };
+std::atomic<DebugLineWriter *> messageWriter { nullptr };
 QtMessageHandler previousHandler = nullptr;
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    LogWriter *writer = messageWriter.load();
+    DebugLineWriter *writer = messageWriter.load();
     if (!writer) {
         if (previousHandler)
             previousHandler(type, context, message);
@@ -113,7 +113,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 }
 } // namespace
 
-LogWriter::LogWriter(Sink sink, std::size_t capacity, std::function<void()> prepareThread,
+DebugLineWriter::DebugLineWriter(Sink sink, std::size_t capacity, std::function<void()> prepareThread,
                      std::chrono::milliseconds gatherTime)
     : state(std::make_shared<State>())
 {
@@ -129,7 +129,7 @@ LogWriter::LogWriter(Sink sink, std::size_t capacity, std::function<void()> prep
     }).detach();
 }
 
-LogWriter::~LogWriter()
+DebugLineWriter::~DebugLineWriter()
 {
     if (installed) {
         messageWriter = nullptr;
@@ -142,7 +142,7 @@ LogWriter::~LogWriter()
     state->hurry.notify_all();
 }
 
-void LogWriter::post(std::string line)
+void DebugLineWriter::post(std::string line)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     if (state->queue.size() >= state->capacity) {
@@ -156,7 +156,7 @@ void LogWriter::post(std::string line)
         state->hurry.notify_all();
 }
 
-bool LogWriter::flush(std::chrono::milliseconds timeout)
+bool DebugLineWriter::flush(std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(state->mutex);
     const std::uint64_t target = state->posted;
@@ -167,14 +167,14 @@ bool LogWriter::flush(std::chrono::milliseconds timeout)
     return done;
 }
 
-void LogWriter::installAsMessageHandler()
+void DebugLineWriter::installAsMessageHandler()
 {
     installed = true;
     previousHandler = qInstallMessageHandler(handleMessage);
     messageWriter = this;
 }
 
-std::string LogWriter::droppedNotice(std::size_t count)
+std::string DebugLineWriter::droppedNotice(std::size_t count)
 {
     return std::to_string(count) + " debug lines were dropped while the output was blocked";
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#ifndef ZENTIRO_MONITORLOG_H
-#define ZENTIRO_MONITORLOG_H
+#ifndef ZENTIRO_RESULTLOG_H
+#define ZENTIRO_RESULTLOG_H
 
-#include "monitorlog/logrecord.h"
+#include "resultlog/logrecord.h"
 
 #include <QObject>
 #include <QString>
@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-// The monitor's CSV log, off until a folder is set: records go to the day's
+// The result log, CSV,, off until a folder is set: records go to the day's
 // file zentiro-YYYY-MM-DD.csv there, written by a thread of its own so that
 // appending never waits for the disk. Lines waiting together are written
 // together, each at most flushInterval after it was appended.
@@ -24,7 +24,7 @@
 // recovered() follows when all of them are written. A disk with room for
 // part of them takes the oldest that fit, in whole lines. No line is
 // written twice.
-class MonitorLog : public QObject
+class ResultLog : public QObject
 {
     Q_OBJECT
 
@@ -42,10 +42,10 @@ public:
         std::function<void()> beforeWrite;
     };
 
-    explicit MonitorLog(QObject *parent = nullptr);
-    explicit MonitorLog(const Tuning &tuning, QObject *parent = nullptr);
+    explicit ResultLog(QObject *parent = nullptr);
+    explicit ResultLog(const Tuning &tuning, QObject *parent = nullptr);
     // Writes what is queued, as stop() does.
-    ~MonitorLog() override;
+    ~ResultLog() override;
 
     // The folder for the files; empty turns the log off and drops what
     // waits. A failing log tries a new folder at once.
@@ -74,4 +74,4 @@ private:
     std::thread writer;
 };
 
-#endif // ZENTIRO_MONITORLOG_H
+#endif // ZENTIRO_RESULTLOG_H

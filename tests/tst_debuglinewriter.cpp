@@ -2,7 +2,7 @@
 // Debug lines written on a thread of their own: in order, whole, and without
 // holding up the logging thread when nobody reads the output.
 #include "app/mainwindow.h"
-#include "logging/logwriter.h"
+#include "debuglines/debuglinewriter.h"
 #include "platform/logsink.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/targetrows.h"
@@ -40,7 +40,7 @@ public:
         closeWriteEnd();
         ::close(ends[0]);
     }
-    LogWriter::Sink sink()
+    DebugLineWriter::Sink sink()
     {
         const int fd = ends[1];
         return [fd](const char *text, std::size_t size) {
@@ -61,7 +61,7 @@ public:
         ends[1] = -1;
     }
     // Everything written so far and still to come, until flushed.
-    QStringList drain(LogWriter &writer)
+    QStringList drain(DebugLineWriter &writer)
     {
         QByteArray text;
         char buffer[65536];
@@ -105,7 +105,7 @@ QStringList numbered(int from, int count)
 class HeldSink
 {
 public:
-    LogWriter::Sink sink()
+    DebugLineWriter::Sink sink()
     {
         return [this](const char *text, std::size_t size) {
             std::unique_lock<std::mutex> lock(mutex);
@@ -141,7 +141,7 @@ private:
 
 } // namespace
 
-class TestLogWriter : public QObject
+class TestDebugLineWriter : public QObject
 {
     Q_OBJECT
 
@@ -162,29 +162,29 @@ private:
     std::unique_ptr<Pipe> pipe;
 };
 
-void TestLogWriter::init()
+void TestDebugLineWriter::init()
 {
     pipe = std::make_unique<Pipe>();
 }
 
-void TestLogWriter::cleanup()
+void TestDebugLineWriter::cleanup()
 {
     pipe.reset();
 }
 
-void TestLogWriter::linesInOrder()
+void TestDebugLineWriter::linesInOrder()
 {
-    LogWriter writer(pipe->sink());
+    DebugLineWriter writer(pipe->sink());
     for (const QString &line : numbered(0, 500))
         writer.post(line.toStdString());
     QCOMPARE(pipe->drain(writer), numbered(0, 500));
 }
 
-void TestLogWriter::blockedOutputDropsAndCounts()
+void TestDebugLineWriter::blockedOutputDropsAndCounts()
 {
     // Nobody reads: the pipe fills, the writer blocks, posting goes on.
     constexpr int capacity = 100;
-    LogWriter writer(pipe->sink(), capacity);
+    DebugLineWriter writer(pipe->sink(), capacity);
     constexpr int posted = 50000;
     for (const QString &line : numbered(0, posted))
         writer.post(line.toStdString());
@@ -203,17 +203,17 @@ void TestLogWriter::blockedOutputDropsAndCounts()
         previous = index;
     }
     QCOMPARE(lines.first(), all.first());
-    QCOMPARE(lines.last(), QString::fromStdString(LogWriter::droppedNotice(std::size_t(posted - kept))));
+    QCOMPARE(lines.last(), QString::fromStdString(DebugLineWriter::droppedNotice(std::size_t(posted - kept))));
 
     // Later lines follow as usual.
     writer.post("after");
     QCOMPARE(pipe->drain(writer), QStringList { QStringLiteral("after") });
 }
 
-void TestLogWriter::linesWaitingTogetherWrittenTogether()
+void TestDebugLineWriter::linesWaitingTogetherWrittenTogether()
 {
     HeldSink held;
-    LogWriter writer(held.sink());
+    DebugLineWriter writer(held.sink());
     writer.post("first");
     held.awaitFirstWrite();
     // Posted while the first write is held: all in the next one.
@@ -226,7 +226,7 @@ void TestLogWriter::linesWaitingTogetherWrittenTogether()
     QCOMPARE(held.taken(), expected);
 }
 
-void TestLogWriter::linesMomentsApartWrittenTogether()
+void TestDebugLineWriter::linesMomentsApartWrittenTogether()
 {
     // As probes log: one line, then the next a moment later. The writer
     // lets them gather instead of waking and writing for each. Gathering
@@ -234,7 +234,7 @@ void TestLogWriter::linesMomentsApartWrittenTogether()
     // hurries it, however the threads are scheduled.
     HeldSink held;
     held.release();
-    LogWriter writer(held.sink(), LogWriter::defaultCapacity, {}, std::chrono::hours(1));
+    DebugLineWriter writer(held.sink(), DebugLineWriter::defaultCapacity, {}, std::chrono::hours(1));
     for (const char *line : { "first", "second", "third" }) {
         writer.post(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -244,19 +244,19 @@ void TestLogWriter::linesMomentsApartWrittenTogether()
     QCOMPARE(held.taken(), expected);
 }
 
-void TestLogWriter::outputGone()
+void TestDebugLineWriter::outputGone()
 {
     // A reader that went away ends nothing; lines are discarded.
-    LogWriter writer(pipe->sink(), LogWriter::defaultCapacity, LogSink::prepareWriterThread);
+    DebugLineWriter writer(pipe->sink(), DebugLineWriter::defaultCapacity, LogSink::prepareWriterThread);
     pipe.reset();
     for (const QString &line : numbered(0, 100))
         writer.post(line.toStdString());
     QVERIFY(writer.flush(std::chrono::milliseconds(10000)));
 }
 
-void TestLogWriter::messagesFormattedAsTheToolkitPrintsThem()
+void TestDebugLineWriter::messagesFormattedAsTheToolkitPrintsThem()
 {
-    LogWriter writer(pipe->sink());
+    DebugLineWriter writer(pipe->sink());
     writer.installAsMessageHandler();
     qDebug() << "Sendto failed for" << QStringLiteral("127.1.2.255") << ":" << 13;
     qDebug() << "Window set to always on top";
@@ -265,9 +265,9 @@ void TestLogWriter::messagesFormattedAsTheToolkitPrintsThem()
                             QStringLiteral("Window set to always on top") }));
 }
 
-void TestLogWriter::patternLeavingTheMessageOutPrintsNothing()
+void TestDebugLineWriter::patternLeavingTheMessageOutPrintsNothing()
 {
-    LogWriter writer(pipe->sink());
+    DebugLineWriter writer(pipe->sink());
     writer.installAsMessageHandler();
     qSetMessagePattern(QStringLiteral("%{if-warning}%{message}%{endif}"));
     qDebug() << "left out";
@@ -279,9 +279,9 @@ void TestLogWriter::patternLeavingTheMessageOutPrintsNothing()
              (QStringList { QStringLiteral("kept"), QString(), QStringLiteral("last") }));
 }
 
-void TestLogWriter::windowKeepsAnsweringWhenNobodyReads()
+void TestDebugLineWriter::windowKeepsAnsweringWhenNobodyReads()
 {
-    LogWriter writer(pipe->sink());
+    DebugLineWriter writer(pipe->sink());
     writer.installAsMessageHandler();
     MainWindow window;
     window.show();
@@ -296,5 +296,5 @@ void TestLogWriter::windowKeepsAnsweringWhenNobodyReads()
     QVERIFY(lines.last().endsWith(QStringLiteral("dropped while the output was blocked")));
 }
 
-QTEST_MAIN(TestLogWriter)
-#include "tst_logwriter.moc"
+QTEST_MAIN(TestDebugLineWriter)
+#include "tst_debuglinewriter.moc"
