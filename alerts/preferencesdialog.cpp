@@ -37,14 +37,15 @@ PreferencesDialog::PreferencesDialog(Settings &settings, QWidget *parent)
     lossPercent = addNumber(form, QStringLiteral("最近 20 个结果的丢包率达到"), QStringLiteral("lossPercentBox"),
                             SettingKeys::lossPercent, settings, QStringLiteral(" %"));
     latencyThreshold = addNumber(form, QStringLiteral("延迟阈值（0 为不用）"), QStringLiteral("latencyThresholdBox"),
-                                 SettingKeys::latencyThresholdMs, settings,
-                                 QStringLiteral(" ms"));
+                                 SettingKeys::latencyThresholdMs, settings, QStringLiteral(" ms"));
     latencyRun = addNumber(form, QStringLiteral("连续超过阈值几次"), QStringLiteral("latencyRunBox"),
                            SettingKeys::latencyRun, settings, QString());
-    notify = addCheck(form, QStringLiteral("中断和恢复时通知"), QStringLiteral("notifyCheck"), settings.value(SettingKeys::notify));
+    notify = addCheck(form, QStringLiteral("中断和恢复时通知"), QStringLiteral("notifyCheck"),
+                      settings.value(SettingKeys::notify));
     degradedAlerts = addCheck(form, QStringLiteral("丢包/延迟高时也通知"), QStringLiteral("degradedAlertsCheck"),
                               settings.value(SettingKeys::degradedAlerts));
-    sound = addCheck(form, QStringLiteral("通知时发出声音"), QStringLiteral("soundCheck"), settings.value(SettingKeys::sound));
+    sound = addCheck(form, QStringLiteral("通知时发出声音"), QStringLiteral("soundCheck"),
+                     settings.value(SettingKeys::sound));
     addLogRows(form, settings);
     minimiseToTray = addCheck(form, QStringLiteral("最小化到托盘"), QStringLiteral("minimiseToTrayCheck"),
                               settings.value(SettingKeys::minimiseToTray));
