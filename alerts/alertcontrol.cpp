@@ -6,6 +6,7 @@
 #include "alerts/preferencesdialog.h"
 #include "alerts/trayicon.h"
 #include "lists/targetnames.h"
+#include "settings/settingkeys.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,21 +25,40 @@ constexpr qint64 hourMs = 3600 * 1000;
 constexpr qint64 untilResumed = std::numeric_limits<qint64>::max();
 const QString startCaption = QStringLiteral("开始");
 const QString stopCaption = QStringLiteral("停止");
+
+// The states' rules until the user sets them are the settings' defaults.
+constexpr StateRules defaultRules;
+static_assert(defaultRules.downAfter == SettingKeys::downAfter.defaultValue);
+static_assert(defaultRules.upAfter == SettingKeys::upAfter.defaultValue);
+static_assert(defaultRules.lossPercent == SettingKeys::lossPercent.defaultValue);
+static_assert(defaultRules.latencyThresholdMs == SettingKeys::latencyThresholdMs.defaultValue);
+static_assert(defaultRules.slowAfter == SettingKeys::latencyRun.defaultValue);
+
+// What the table, the log file and the endpoint follow; the others (the
+// remembered list) are none of theirs.
+bool anyOf(const QStringList &keys, std::initializer_list<QString> wanted)
+{
+    for (const QString &key : wanted) {
+        if (keys.contains(key))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
-AlertControl::AlertControl(QPushButton *startButton, QWidget *window, Preferences &preferences,
+AlertControl::AlertControl(QPushButton *startButton, QWidget *window, Settings &settings,
                            const TargetNames &names, const TargetStates &monitor, const EventLog &events,
                            Clock now)
     : QObject(window)
     , startButton(startButton)
     , window(window)
-    , preferences(preferences)
+    , userSettings(settings)
     , names(names)
     , states(monitor)
     , eventLog(events)
     , clock(std::move(now))
 {
-    current = AlertSettings::load(preferences);
+    connect(&userSettings, &Settings::changed, this, &AlertControl::settingsSet);
     createActions();
     trayMenuShown.reset(createTrayMenu());
     tray = new TrayIcon(trayMenuShown.get(), this);
@@ -107,7 +127,7 @@ void AlertControl::deliver(const Notification &notification)
     if (alertsPaused())
         return;
     emit notified(notification.summary, notification.body);
-    send(notification.summary, notification.body, notification.downCount > 0, current.sound);
+    send(notification.summary, notification.body, notification.downCount > 0, userSettings.value(SettingKeys::sound));
 }
 
 void AlertControl::send(const QString &summary, const QString &body, bool urgent, bool sound)
@@ -192,21 +212,33 @@ EventLogWindow *AlertControl::openEvents()
 
 void AlertControl::openPreferences()
 {
-    auto *dialog = new PreferencesDialog(current, window);
+    auto *dialog = new PreferencesDialog(userSettings, window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, dialog] { applySettings(dialog->settings()); });
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { userSettings.apply(dialog->changes()); });
     dialog->open();
 }
 
-void AlertControl::applySettings(const AlertSettings &settings)
+StateRules AlertControl::rules() const
 {
-    if (settings == current)
+    StateRules rules;
+    rules.downAfter = userSettings.value(SettingKeys::downAfter);
+    rules.upAfter = userSettings.value(SettingKeys::upAfter);
+    rules.lossPercent = userSettings.value(SettingKeys::lossPercent);
+    rules.latencyThresholdMs = userSettings.value(SettingKeys::latencyThresholdMs);
+    rules.slowAfter = userSettings.value(SettingKeys::latencyRun);
+    return rules;
+}
+
+void AlertControl::settingsSet(const QStringList &keys)
+{
+    using namespace SettingKeys;
+    const bool logChanged = anyOf(keys, {logEnabled.key(), logFolder.key()});
+    const bool metricsChanged = anyOf(keys, {metricsEnabled.key(), metricsListen.key()});
+    const bool others = anyOf(keys, {downAfter.key(), upAfter.key(), lossPercent.key(), latencyThresholdMs.key(),
+                                     latencyRun.key(), notify.key(), degradedAlerts.key(), sound.key(),
+                                     logResults.key(), minimiseToTray.key()});
+    if (!logChanged && !metricsChanged && !others)
         return;
-    settings.save(preferences);
-    const bool logChanged = settings.logEnabled != current.logEnabled || settings.logFolder != current.logFolder;
-    const bool metricsChanged =
-            settings.metricsEnabled != current.metricsEnabled || settings.metricsListen != current.metricsListen;
-    current = settings;
     emit settingsChanged();
     if (logChanged)
         emit logSettingsChanged();
@@ -217,7 +249,7 @@ void AlertControl::applySettings(const AlertSettings &settings)
 bool AlertControl::eventFilter(QObject *watched, QEvent *event)
 {
     // Minimised to the tray: the window hides, the tray icon brings it back.
-    if (watched == window && event->type() == QEvent::WindowStateChange && current.minimiseToTray
+    if (watched == window && event->type() == QEvent::WindowStateChange && userSettings.value(SettingKeys::minimiseToTray)
         && tray->exists() && window->isMinimized()) {
         QTimer::singleShot(0, window.data(), &QWidget::hide);
     }

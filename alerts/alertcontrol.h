@@ -3,9 +3,9 @@
 #define ZENTIRO_ALERTCONTROL_H
 
 #include "alerts/alertgatherer.h"
-#include "alerts/alertsettings.h"
 #include "alerts/eventlog.h"
 #include "alerts/targetstates.h"
+#include "settings/settings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -15,7 +15,6 @@
 
 class DesktopNotifier;
 class EventLogWindow;
-class Preferences;
 class QAction;
 class QMenu;
 class QPushButton;
@@ -33,7 +32,7 @@ class AlertControl : public QObject
 public:
     using Clock = std::function<qint64()>;
 
-    AlertControl(QPushButton *startButton, QWidget *window, Preferences &preferences, const TargetNames &names,
+    AlertControl(QPushButton *startButton, QWidget *window, Settings &settings, const TargetNames &names,
                  const TargetStates &monitor, const EventLog &events, Clock clock);
     ~AlertControl() override;
 
@@ -42,8 +41,9 @@ public:
 
     const TargetStates &monitor() const { return states; }
     const EventLog &events() const { return eventLog; }
-    const AlertSettings &settings() const { return current; }
-    void applySettings(const AlertSettings &settings);
+    Settings &settings() const { return userSettings; }
+    // The states' rules as the user set them.
+    StateRules rules() const;
     DesktopNotifier *desktopNotifier() const { return notifier; }
     TrayIcon *trayIcon() const { return tray; }
     QMenu *trayMenu() const { return trayMenuShown.get(); }
@@ -83,15 +83,15 @@ private:
     void createNotifier();
     void showWindow();
     void openPreferences();
+    void settingsSet(const QStringList &keys);
     bool alertsPaused() const;
 
     QPointer<QPushButton> startButton;
     QPointer<QWidget> window;
-    Preferences &preferences;
+    Settings &userSettings;
     const TargetNames &names;
     const TargetStates &states;
     const EventLog &eventLog;
-    AlertSettings current;
     Clock clock;
     bool probing = false;
     qint64 alertsPausedUntil = -1;

@@ -2,6 +2,8 @@
 #include "alerts/preferencesdialog.h"
 
 #include "metrics/metricsserver.h"
+#include "settings/settingkeys.h"
+#include "settings/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,37 +18,37 @@
 #include <QVBoxLayout>
 
 namespace {
-QString rangeText(AlertSettings::Range range, const QString &suffix)
+QString rangeText(const Setting<int> &setting, const QString &suffix)
 {
-    return QStringLiteral("（%1–%2%3）").arg(range.minimum).arg(range.maximum).arg(suffix);
+    return QStringLiteral("（%1–%2%3）").arg(setting.minimum).arg(setting.maximum).arg(suffix);
 }
 } // namespace
 
-PreferencesDialog::PreferencesDialog(const AlertSettings &settings, QWidget *parent)
+PreferencesDialog::PreferencesDialog(Settings &settings, QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("preferencesDialog"));
     setWindowTitle(QStringLiteral("首选项"));
     auto *form = new QFormLayout;
-    const StateRules &rules = settings.rules;
     downAfter = addNumber(form, QStringLiteral("连续丢失几个回复算中断"), QStringLiteral("downAfterBox"),
-                          AlertSettings::downAfterRange, rules.downAfter, QString());
+                          SettingKeys::downAfter, settings, QString());
     upAfter = addNumber(form, QStringLiteral("连续几个回复算恢复"), QStringLiteral("upAfterBox"),
-                        AlertSettings::upAfterRange, rules.upAfter, QString());
+                        SettingKeys::upAfter, settings, QString());
     lossPercent = addNumber(form, QStringLiteral("最近 20 个结果的丢包率达到"), QStringLiteral("lossPercentBox"),
-                            AlertSettings::lossPercentRange, rules.lossPercent, QStringLiteral(" %"));
+                            SettingKeys::lossPercent, settings, QStringLiteral(" %"));
     latencyThreshold = addNumber(form, QStringLiteral("延迟阈值（0 为不用）"), QStringLiteral("latencyThresholdBox"),
-                                 AlertSettings::latencyThresholdRange, rules.latencyThresholdMs,
-                                 QStringLiteral(" ms"));
+                                 SettingKeys::latencyThresholdMs, settings, QStringLiteral(" ms"));
     latencyRun = addNumber(form, QStringLiteral("连续超过阈值几次"), QStringLiteral("latencyRunBox"),
-                           AlertSettings::latencyRunRange, rules.slowAfter, QString());
-    notify = addCheck(form, QStringLiteral("中断和恢复时通知"), QStringLiteral("notifyCheck"), settings.notify);
+                           SettingKeys::latencyRun, settings, QString());
+    notify = addCheck(form, QStringLiteral("中断和恢复时通知"), QStringLiteral("notifyCheck"),
+                      settings.value(SettingKeys::notify));
     degradedAlerts = addCheck(form, QStringLiteral("丢包/延迟高时也通知"), QStringLiteral("degradedAlertsCheck"),
-                              settings.degradedAlerts);
-    sound = addCheck(form, QStringLiteral("通知时发出声音"), QStringLiteral("soundCheck"), settings.sound);
+                              settings.value(SettingKeys::degradedAlerts));
+    sound = addCheck(form, QStringLiteral("通知时发出声音"), QStringLiteral("soundCheck"),
+                     settings.value(SettingKeys::sound));
     addLogRows(form, settings);
     minimiseToTray = addCheck(form, QStringLiteral("最小化到托盘"), QStringLiteral("minimiseToTrayCheck"),
-                              settings.minimiseToTray);
+                              settings.value(SettingKeys::minimiseToTray));
     addMetricsRows(form, settings);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -60,16 +62,16 @@ PreferencesDialog::PreferencesDialog(const AlertSettings &settings, QWidget *par
 }
 
 QSpinBox *PreferencesDialog::addNumber(QFormLayout *form, const QString &label, const QString &objectName,
-                                       AlertSettings::Range range, int value, const QString &suffix)
+                                       const Setting<int> &setting, Settings &settings, const QString &suffix)
 {
     auto *box = new QSpinBox;
     box->setObjectName(objectName);
-    box->setRange(range.minimum, range.maximum);
+    box->setRange(setting.minimum, setting.maximum);
     box->setSuffix(suffix);
-    box->setValue(value);
+    box->setValue(settings.value(setting));
     auto *row = new QHBoxLayout;
     row->addWidget(box);
-    row->addWidget(new QLabel(rangeText(range, suffix.trimmed())));
+    row->addWidget(new QLabel(rangeText(setting, suffix.trimmed())));
     row->addStretch();
     form->addRow(label, row);
     return box;
@@ -85,11 +87,11 @@ QCheckBox *PreferencesDialog::addCheck(QFormLayout *form, const QString &label, 
     return box;
 }
 
-void PreferencesDialog::addLogRows(QFormLayout *form, const AlertSettings &settings)
+void PreferencesDialog::addLogRows(QFormLayout *form, Settings &settings)
 {
     logEnabled = addCheck(form, QStringLiteral("写日志文件（每天一个 CSV 文件）"), QStringLiteral("logEnabledCheck"),
-                          settings.logEnabled);
-    logFolder = new QLineEdit(settings.logFolder);
+                          settings.value(SettingKeys::logEnabled));
+    logFolder = new QLineEdit(settings.value(SettingKeys::logFolder));
     logFolder->setObjectName(QStringLiteral("logFolderEdit"));
     auto *browse = new QPushButton(QStringLiteral("选择…"));
     browse->setObjectName(QStringLiteral("logFolderButton"));
@@ -100,18 +102,18 @@ void PreferencesDialog::addLogRows(QFormLayout *form, const AlertSettings &setti
     logLevel = new QComboBox;
     logLevel->setObjectName(QStringLiteral("logLevelBox"));
     logLevel->addItems({QStringLiteral("状态变化"), QStringLiteral("状态变化和每个结果")});
-    logLevel->setCurrentIndex(settings.logResults ? 1 : 0);
+    logLevel->setCurrentIndex(settings.value(SettingKeys::logResults) ? 1 : 0);
     form->addRow(QStringLiteral("记录"), logLevel);
     connect(browse, &QPushButton::clicked, this, &PreferencesDialog::chooseLogFolder);
     connect(logEnabled, &QCheckBox::toggled, this, &PreferencesDialog::updateAcceptable);
     connect(logFolder, &QLineEdit::textChanged, this, &PreferencesDialog::updateAcceptable);
 }
 
-void PreferencesDialog::addMetricsRows(QFormLayout *form, const AlertSettings &settings)
+void PreferencesDialog::addMetricsRows(QFormLayout *form, Settings &settings)
 {
     metricsEnabled = addCheck(form, QStringLiteral("开启 Prometheus 指标端点（/metrics）"),
-                              QStringLiteral("metricsEnabledCheck"), settings.metricsEnabled);
-    metricsListen = new QLineEdit(settings.metricsListen);
+                              QStringLiteral("metricsEnabledCheck"), settings.value(SettingKeys::metricsEnabled));
+    metricsListen = new QLineEdit(settings.value(SettingKeys::metricsListen));
     metricsListen->setObjectName(QStringLiteral("metricsListenEdit"));
     metricsListen->setPlaceholderText(QString::fromLatin1(MetricsServer::defaultListen));
     form->addRow(QStringLiteral("监听地址:端口"), metricsListen);
@@ -156,22 +158,22 @@ bool PreferencesDialog::metricsListenValid()
     return true;
 }
 
-AlertSettings PreferencesDialog::settings() const
+SettingChanges PreferencesDialog::changes() const
 {
-    AlertSettings chosen;
-    chosen.rules.downAfter = downAfter->value();
-    chosen.rules.upAfter = upAfter->value();
-    chosen.rules.lossPercent = lossPercent->value();
-    chosen.rules.latencyThresholdMs = latencyThreshold->value();
-    chosen.rules.slowAfter = latencyRun->value();
-    chosen.notify = notify->isChecked();
-    chosen.degradedAlerts = degradedAlerts->isChecked();
-    chosen.sound = sound->isChecked();
-    chosen.logEnabled = logEnabled->isChecked();
-    chosen.logFolder = logFolder->text().trimmed();
-    chosen.logResults = logLevel->currentIndex() == 1;
-    chosen.minimiseToTray = minimiseToTray->isChecked();
-    chosen.metricsEnabled = metricsEnabled->isChecked();
-    chosen.metricsListen = metricsListen->text().trimmed();
-    return chosen.checked();
+    SettingChanges chosen;
+    chosen.set(SettingKeys::downAfter, downAfter->value())
+            .set(SettingKeys::upAfter, upAfter->value())
+            .set(SettingKeys::lossPercent, lossPercent->value())
+            .set(SettingKeys::latencyThresholdMs, latencyThreshold->value())
+            .set(SettingKeys::latencyRun, latencyRun->value())
+            .set(SettingKeys::notify, notify->isChecked())
+            .set(SettingKeys::degradedAlerts, degradedAlerts->isChecked())
+            .set(SettingKeys::sound, sound->isChecked())
+            .set(SettingKeys::logEnabled, logEnabled->isChecked())
+            .set(SettingKeys::logFolder, logFolder->text().trimmed())
+            .set(SettingKeys::logResults, logLevel->currentIndex() == 1)
+            .set(SettingKeys::minimiseToTray, minimiseToTray->isChecked())
+            .set(SettingKeys::metricsEnabled, metricsEnabled->isChecked())
+            .set(SettingKeys::metricsListen, metricsListen->text().trimmed());
+    return chosen;
 }

@@ -2,7 +2,8 @@
 #ifndef ZENTIRO_PREFERENCESDIALOG_H
 #define ZENTIRO_PREFERENCESDIALOG_H
 
-#include "alerts/alertsettings.h"
+#include "settings/setting.h"
+#include "settings/settingchanges.h"
 
 #include <QDialog>
 
@@ -13,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class Settings;
 
 // 首选项: the alert thresholds, notifications, the log file and the tray.
 // Each number is bounded to its range, which the form shows beside it.
@@ -21,16 +23,17 @@ class PreferencesDialog : public QDialog
     Q_OBJECT
 
 public:
-    PreferencesDialog(const AlertSettings &settings, QWidget *parent);
+    PreferencesDialog(Settings &settings, QWidget *parent);
 
-    AlertSettings settings() const;
+    // The values as the form shows them.
+    SettingChanges changes() const;
 
 private:
     QSpinBox *addNumber(QFormLayout *form, const QString &label, const QString &objectName,
-                        AlertSettings::Range range, int value, const QString &suffix);
+                        const Setting<int> &setting, Settings &settings, const QString &suffix);
     QCheckBox *addCheck(QFormLayout *form, const QString &label, const QString &objectName, bool checked);
-    void addLogRows(QFormLayout *form, const AlertSettings &settings);
-    void addMetricsRows(QFormLayout *form, const AlertSettings &settings);
+    void addLogRows(QFormLayout *form, Settings &settings);
+    void addMetricsRows(QFormLayout *form, Settings &settings);
     void chooseLogFolder();
     // A log needs a folder: OK waits for one.
     void updateAcceptable();

@@ -6,6 +6,7 @@
 #include "core/monitoringcore.h"
 #include "history/historyviews.h"
 #include "lists/targetlists.h"
+#include "settings/settingkeys.h"
 #include "targets/rowindex.h"
 #include "targets/targettable.h"
 
@@ -115,7 +116,7 @@ void MainWindow::createTargetLists()
 
 void MainWindow::createAlertControl()
 {
-    alerts = new AlertControl(ui->startPingButton, this, lists->preferences(), lists->names(), core->monitor(),
+    alerts = new AlertControl(ui->startPingButton, this, lists->settings(), lists->names(), core->monitor(),
                               core->events(), [this] { return core->now(); });
     core->setNameSource([this](const QString &address) { return lists->names().name(address); });
     applyMonitoringSettings();
@@ -142,28 +143,29 @@ void MainWindow::followMonitoringCore()
 
 void MainWindow::applyMonitoringSettings()
 {
-    const AlertSettings &settings = alerts->settings();
-    core->setRules(settings.rules);
-    core->setAlerting(settings.notify, settings.degradedAlerts);
-    core->setLogResults(settings.logResults);
+    Settings &settings = alerts->settings();
+    const StateRules rules = alerts->rules();
+    core->setRules(rules);
+    core->setAlerting(settings.value(SettingKeys::notify), settings.value(SettingKeys::degradedAlerts));
+    core->setLogResults(settings.value(SettingKeys::logResults));
     // The history window finds outages by the user's rules.
-    history->setOutageRules(settings.rules);
+    history->setOutageRules(rules);
 }
 
 void MainWindow::applyLogSettings()
 {
-    const AlertSettings &settings = alerts->settings();
-    core->setLogFolder(settings.logEnabled ? settings.logFolder : QString());
+    Settings &settings = alerts->settings();
+    core->setLogFolder(settings.value(SettingKeys::logEnabled) ? settings.value(SettingKeys::logFolder) : QString());
 }
 
 void MainWindow::applyMetricsSettings()
 {
-    const AlertSettings &settings = alerts->settings();
+    Settings &settings = alerts->settings();
     core->stopListening();
-    if (!settings.metricsEnabled)
+    if (!settings.value(SettingKeys::metricsEnabled))
         return;
-    const QString address = settings.metricsListen.isEmpty() ? QString::fromLatin1(MetricsServer::defaultListen)
-                                                             : settings.metricsListen;
+    const QString listen = settings.value(SettingKeys::metricsListen);
+    const QString address = listen.isEmpty() ? QString::fromLatin1(MetricsServer::defaultListen) : listen;
     QString error;
     if (!core->listen(address, &error)) {
         const QString summary = QStringLiteral("指标端点无法开启");

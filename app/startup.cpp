@@ -4,7 +4,8 @@
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "core/monitoringcore.h"
-#include "lists/preferences.h"
+#include "settings/settingkeys.h"
+#include "settings/settings.h"
 #include "lists/targetlists.h"
 
 #include <QPushButton>
@@ -20,8 +21,8 @@ void prepare(MainWindow &window, const StartOptions &options, QTextStream &error
     TargetLists *lists = window.targetLists();
     if (!options.list.isEmpty()) {
         lists->openQuietly(options.list, errors);
-    } else if (lists->preferences().openLastList()) {
-        const QString remembered = lists->preferences().lastList();
+    } else if (lists->settings().value(SettingKeys::openLastList)) {
+        const QString remembered = lists->settings().value(SettingKeys::lastList);
         // Once the window shows, as if the user opened it.
         if (!remembered.isEmpty())
             QTimer::singleShot(0, lists, [lists, remembered] { lists->openFile(remembered); });

@@ -12,6 +12,7 @@
 #include "core/monitoringcore.h"
 #include "benchsupport.h"
 #include "lists/targetlists.h"
+#include "settings/settingkeys.h"
 #include "support/mainwindowtestaccess.h"
 
 #include <QApplication>
@@ -107,12 +108,11 @@ void statesTracked(MainWindow &window, const QStringList &list, int rounds)
 // A log line of every result, against the states alone.
 void resultsLogged(MainWindow &window, const QStringList &list, int rounds, const QString &folder)
 {
-    AlertSettings logging = window.alertControl()->settings();
-    logging.logEnabled = true;
-    logging.logFolder = folder;
+    SettingChanges logging;
+    logging.set(SettingKeys::logEnabled, true).set(SettingKeys::logFolder, folder);
     perResult(window, list, rounds, "a log line of every result, over the states", [&](bool on) {
-        logging.logResults = on;
-        window.alertControl()->applySettings(logging);
+        logging.set(SettingKeys::logResults, on);
+        window.alertControl()->settings().apply(logging);
     });
 }
 

@@ -6,6 +6,7 @@
 #include "lists/listformat.h"
 #include "lists/listparser.h"
 #include "lists/pastesplitter.h"
+#include "settings/settingkeys.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -102,13 +103,19 @@ void TargetLists::hostNameFound(const QString &address, const QString &host)
 
 void TargetLists::setRememberList(bool remember)
 {
-    userPreferences.setOpenLastList(remember, lastPath);
+    SettingChanges changes;
+    changes.set(SettingKeys::openLastList, remember);
+    if (remember && !lastPath.isEmpty())
+        changes.set(SettingKeys::lastList, QFileInfo(lastPath).absoluteFilePath());
+    userSettings.apply(changes);
 }
 
 void TargetLists::useList(const QString &path)
 {
     lastPath = path;
-    userPreferences.listUsed(path);
+    // Remembered only where the user asked for it.
+    if (userSettings.value(SettingKeys::openLastList))
+        userSettings.setValue(SettingKeys::lastList, QFileInfo(path).absoluteFilePath());
     emit listUsed(path);
 }
 
@@ -125,7 +132,7 @@ void TargetLists::addMenuActions(QMenu *menu, int row)
     menu->addAction(openAction);
     menu->addAction(saveAction);
     // Read only here: without a preference set there is nothing to read.
-    rememberAction->setChecked(userPreferences.openLastList());
+    rememberAction->setChecked(userSettings.value(SettingKeys::openLastList));
     menu->addAction(rememberAction);
 }
 

@@ -4,7 +4,7 @@
 
 #include "lists/listentry.h"
 #include "lists/listreport.h"
-#include "lists/preferences.h"
+#include "settings/settings.h"
 #include "lists/reversenames.h"
 #include "lists/targetnames.h"
 
@@ -45,7 +45,7 @@ public:
 
     TargetNames &names() { return targetNames; }
     const TargetNames &names() const { return targetNames; }
-    Preferences &preferences() { return userPreferences; }
+    Settings &settings() { return userSettings; }
 
     // Opens a list as the user does, with questions and a report in dialogs.
     void openFile(const QString &path);
@@ -126,7 +126,7 @@ private:
     QAction *pasteAction;
     QAction *copyAllAction;
     QAction *rememberAction;
-    Preferences userPreferences;
+    Settings userSettings;
     ReverseNames *reverseNames = nullptr;
 };
 

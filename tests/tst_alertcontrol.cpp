@@ -3,12 +3,12 @@
 // window: results injected where the sequence must be exact, real probing
 // in the private namespace where the timing is what is tested.
 #include "alerts/alertcontrol.h"
-#include "alerts/alertsettings.h"
+#include "settings/inieditor.h"
+#include "settings/settingkeys.h"
 #include "alerts/eventlogwindow.h"
 #include "alerts/preferencesdialog.h"
 #include "app/mainwindow.h"
 #include "core/monitoringcore.h"
-#include "lists/preferences.h"
 #include "lists/targetlists.h"
 #include "metrics/metricsserver.h"
 #include "metrics/metricsstore.h"
@@ -76,20 +76,20 @@ private:
     // but those the test injects.
     void startWithoutWorkers(const QStringList &addresses);
     void inject(const QString &address, const QList<int> &latencies);
-    QStringList scenarioLines(const AlertSettings &settings);
+    QStringList scenarioLines(const SettingChanges &settings);
 };
 
 void TestAlertControl::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(Preferences::filePath());
+    QFile::remove(Settings::filePath());
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TestAlertControl::cleanup()
 {
     closeProbingWindow();
-    QFile::remove(Preferences::filePath());
+    QFile::remove(Settings::filePath());
 }
 
 void TestAlertControl::startWithoutWorkers(const QStringList &addresses)
@@ -178,9 +178,9 @@ void TestAlertControl::deletedWhileDownEndsQuietly()
     QCOMPARE(alerts().monitor().state(other), State::Unknown);
 }
 
-QStringList TestAlertControl::scenarioLines(const AlertSettings &settings)
+QStringList TestAlertControl::scenarioLines(const SettingChanges &settings)
 {
-    alerts().applySettings(settings);
+    alerts().settings().apply(settings);
     capture->clear();
     const QString address = QStringLiteral("127.1.2.30");
     startWithoutWorkers({address});
@@ -207,19 +207,19 @@ void TestAlertControl::debugLinesUnchanged()
 {
     QFETCH(bool, notify);
     QFETCH(bool, logFile);
-    AlertSettings off;
-    off.notify = false;
+    SettingChanges off;
+    off.set(SettingKeys::notify, false);
     const QStringList without = scenarioLines(off);
     closeProbingWindow();
     openProbingWindow();
 
     QTemporaryDir folder;
-    AlertSettings on;
-    on.notify = notify;
-    on.degradedAlerts = true;
-    on.logEnabled = logFile;
-    on.logFolder = folder.path();
-    on.logResults = logFile;
+    SettingChanges on;
+    on.set(SettingKeys::notify, notify);
+    on.set(SettingKeys::degradedAlerts, true);
+    on.set(SettingKeys::logEnabled, logFile);
+    on.set(SettingKeys::logFolder, folder.path());
+    on.set(SettingKeys::logResults, logFile);
     QSignalSpy notified(&alerts(), &AlertControl::notified);
     const QStringList with = scenarioLines(on);
     QCOMPARE(notified.count(), 1);
@@ -315,18 +315,18 @@ void TestAlertControl::preferencesAreCheckedAndStoredOnlyWhenChanged()
     QTRY_VERIFY(dialog->isVisible());
     // Unchanged: nothing stored.
     dialog->accept();
-    QVERIFY(!QFile::exists(Preferences::filePath()));
+    QVERIFY(!QFile::exists(Settings::filePath()));
 
     QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
     QTRY_VERIFY((dialog = window->findChild<PreferencesDialog *>(QStringLiteral("preferencesDialog"))));
     auto *downAfter = dialog->findChild<QSpinBox *>(QStringLiteral("downAfterBox"));
     QVERIFY(downAfter);
     downAfter->setValue(1000);
-    QCOMPARE(downAfter->value(), AlertSettings::downAfterRange.maximum);
+    QCOMPARE(downAfter->value(), SettingKeys::downAfter.maximum);
     downAfter->setValue(5);
     dialog->accept();
-    QVERIFY(QFile::exists(Preferences::filePath()));
-    QCOMPARE(alerts().settings().rules.downAfter, 5);
+    QVERIFY(QFile::exists(Settings::filePath()));
+    QCOMPARE(alerts().rules().downAfter, 5);
     QCOMPARE(alerts().monitor().rules().downAfter, 5);
     // A log without a folder can't be accepted.
     QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
@@ -337,11 +337,13 @@ void TestAlertControl::preferencesAreCheckedAndStoredOnlyWhenChanged()
     dialog->reject();
 
     // A new window reads them back; a number out of range in the file is clamped.
-    Preferences().setValue(QStringLiteral("alerts/upAfter"), 0);
+    QString error;
+    QCOMPARE(IniEditor::setValue(Settings::filePath(), QStringLiteral("alerts/upAfter"), 0, &error),
+             IniEditor::Outcome::Written);
     closeProbingWindow();
     openProbingWindow();
-    QCOMPARE(alerts().settings().rules.downAfter, 5);
-    QCOMPARE(alerts().settings().rules.upAfter, AlertSettings::upAfterRange.minimum);
+    QCOMPARE(alerts().rules().downAfter, 5);
+    QCOMPARE(alerts().rules().upAfter, SettingKeys::upAfter.minimum);
 }
 
 void TestAlertControl::eventLogFiltersAndExports()
@@ -410,9 +412,7 @@ void TestAlertControl::endpointFromPreferences()
     QTest::mouseClick(ok, Qt::LeftButton);
     QCOMPARE(window->monitoringCore()->listeningPort(), TestNetwork::listenPort);
 
-    AlertSettings off = alerts().settings();
-    off.metricsEnabled = false;
-    alerts().applySettings(off);
+    alerts().settings().setValue(SettingKeys::metricsEnabled, false);
     QCOMPARE(window->monitoringCore()->listeningPort(), 0);
 }
 
@@ -438,9 +438,7 @@ void TestAlertControl::endpointFromPreferencesOnATakenPort()
     QCOMPARE(notified.at(0).at(1).toString(), why);
     QCOMPARE(alerts().events().at(0).note, QStringLiteral("指标端点无法开启：") + why);
 
-    AlertSettings off = alerts().settings();
-    off.metricsEnabled = false;
-    alerts().applySettings(off);
+    alerts().settings().setValue(SettingKeys::metricsEnabled, false);
 }
 
 // The metrics name a target as its row does: the name it had when first

@@ -7,7 +7,8 @@
 #include "app/startup.h"
 #include "lists/listparser.h"
 #include "lists/listreport.h"
-#include "lists/preferences.h"
+#include "settings/settingkeys.h"
+#include "settings/settings.h"
 #include "lists/targetlists.h"
 #include "metrics/metricsserver.h"
 #include "metrics/metricsstore.h"
@@ -234,9 +235,9 @@ void TestStartUp::plainStartTouchesNothing()
     QCOMPARE(TargetRows::table(*window)->rowCount(), 0);
     QCOMPARE(startCaption(), QStringLiteral("开始"));
     QVERIFY(window->findChildren<QMessageBox *>().isEmpty());
-    QVERIFY(!window->targetLists()->preferences().openLastList());
+    QVERIFY(!window->targetLists()->settings().value(SettingKeys::openLastList));
     QCOMPARE(entriesIn(home->path()), before);
-    QVERIFY(!QFile::exists(Preferences::filePath()));
+    QVERIFY(!QFile::exists(Settings::filePath()));
     QCOMPARE(window->monitoringCore()->listeningPort(), 0);
 }
 
@@ -326,7 +327,7 @@ void TestStartUp::rememberedList()
     QMenu *menu = ContextMenu::openAt(*window, -1, 0);
     QVERIFY(menu);
     QVERIFY(ContextMenu::choose(menu, QStringLiteral("rememberListAction")));
-    QVERIFY(QFile::exists(Preferences::filePath()));
+    QVERIFY(QFile::exists(Settings::filePath()));
 
     // The next start opens it.
     openWindow(Shown::No);
@@ -403,8 +404,8 @@ void TestStartUp::fifoList()
     QVERIFY(fifo.isValid());
     const QString refusal = QStringLiteral("无法读取 %1：这不是普通文件（例如命名管道或设备），不是目标列表。").arg(fifo.path());
     if (remembered) {
-        QVERIFY(QDir().mkpath(QFileInfo(Preferences::filePath()).path()));
-        QFile settings(Preferences::filePath());
+        QVERIFY(QDir().mkpath(QFileInfo(Settings::filePath()).path()));
+        QFile settings(Settings::filePath());
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[lists]\nopenLastList=true\nlastList=" + QFile::encodeName(fifo.path()) + '\n');
         settings.close();
@@ -435,8 +436,8 @@ void TestStartUp::settingsKeptAsWritten()
     const QString stored = writeFile(QStringLiteral("lab.txt"), "10.0.0.1\n");
     const QString other = writeFile(QStringLiteral("other.txt"), "10.0.0.2\n");
     const QByteArray before = handKeptSettings(stored);
-    QVERIFY(QDir().mkpath(QFileInfo(Preferences::filePath()).path()));
-    QFile settings(Preferences::filePath());
+    QVERIFY(QDir().mkpath(QFileInfo(Settings::filePath()).path()));
+    QFile settings(Settings::filePath());
     QVERIFY(settings.open(QIODevice::WriteOnly));
     QCOMPARE(settings.write(before), qint64(before.size()));
     settings.close();

@@ -5,7 +5,8 @@
 // exists (the Windows build on Wine's desktop); skipped where none does.
 #include "alerts/alertcontrol.h"
 #include "app/mainwindow.h"
-#include "lists/preferences.h"
+#include "settings/settingkeys.h"
+#include "settings/settings.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/targetrows.h"
 #include "support/windowfixture.h"
@@ -48,13 +49,13 @@ void TestTrayIcon::initTestCase()
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         QSKIP("this desktop has no tray");
     QStandardPaths::setTestModeEnabled(true);
-    QFile::remove(Preferences::filePath());
+    QFile::remove(Settings::filePath());
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void TestTrayIcon::cleanupTestCase()
 {
-    QFile::remove(Preferences::filePath());
+    QFile::remove(Settings::filePath());
 }
 
 QSystemTrayIcon *TestTrayIcon::trayIcon() const

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "lists/inieditor.h"
+#include "settings/inieditor.h"
 
 #include <QDir>
 #include <QFile>
