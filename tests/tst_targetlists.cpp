@@ -326,6 +326,8 @@ void TestTargetLists::fifoIsRefused()
 {
     QFETCH(bool, dropped);
 
+    if (!NamedPipe::supported())
+        QSKIP("FIFOs are a POSIX file type");
     TargetRows::add(*window, QStringLiteral("10.0.0.7"));
     NamedPipe fifo(folder->filePath(QStringLiteral("list.txt")));
     QVERIFY(fifo.isValid());

@@ -18,6 +18,8 @@ public:
     NamedPipe(const NamedPipe &) = delete;
     NamedPipe &operator=(const NamedPipe &) = delete;
 
+    // Whether the system has FIFOs in its file system at all.
+    static bool supported();
     bool isValid() const { return made; }
     QString path() const { return fifoPath; }
 

@@ -13,6 +13,11 @@ namespace {
 constexpr mode_t fifoMode = 0600;
 } // namespace
 
+bool NamedPipe::supported()
+{
+    return true;
+}
+
 NamedPipe::NamedPipe(const QString &path) : fifoPath(path)
 {
     const QByteArray name = QFile::encodeName(path);
