@@ -49,11 +49,12 @@ cross_build() {
     sh tools/setup.sh packages g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
     httplib_header
     prefix=$(sh tools/build-qt-windows.sh | tail -n 1)
+    libs=$(sh tools/build-windows-libs.sh | tail -n 1)
     # The tests' echo responder is a Linux program from the native build.
     cmake -S . -B "$NATIVE" -DBUILD_TESTING=ON >/dev/null
     cmake --build "$NATIVE" --target zentiro_echoresponder -j "$JOBS"
     cmake -S . -B "$WINDOWS" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-        -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
+        -DCMAKE_PREFIX_PATH="$prefix;$libs" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
         -DZENTIRO_NATIVE_RESPONDER="$RESPONDER" -DZENTIRO_HTTPLIB_INCLUDE_DIR="$httplib" >/dev/null
     cmake --build "$WINDOWS" -j "$JOBS"
 }
@@ -69,6 +70,7 @@ prepare)
     wine_packages
     sh tools/setup.sh packages zip unzip
     httplib_header
+    sh tools/build-windows-libs.sh fetch
     ;;
 build)
     cross_build
