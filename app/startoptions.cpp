@@ -19,9 +19,31 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.metricsListen = valueOf(listenOption, arguments, &i);
             continue;
         }
+        if (!optionsEnded && options.takeTrace(argument, arguments, &i))
+            continue;
         options.take(argument, optionsEnded);
     }
     return options;
+}
+
+bool StartOptions::takeTrace(const QString &argument, const QStringList &arguments, int *i)
+{
+    const QString traceOption = QStringLiteral("--trace");
+    const QString roundsOption = QStringLiteral("--rounds");
+    if (argument == traceOption || argument.startsWith(traceOption + QLatin1Char('='))) {
+        traceRequested = true;
+        trace = valueOf(traceOption, arguments, i);
+    } else if (argument == roundsOption || argument.startsWith(roundsOption + QLatin1Char('='))) {
+        bool number = false;
+        traceRounds = valueOf(roundsOption, arguments, i).toInt(&number);
+        if (!number)
+            traceRounds = 0;
+    } else if (argument == QLatin1String("--numeric")) {
+        traceNumeric = true;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void StartOptions::take(const QString &argument, bool optionsEnded)
@@ -61,6 +83,7 @@ QString StartOptions::usage()
     return QStringLiteral(
         "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [LIST]\n"
         "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
+        "       zentiro --trace ADDRESS [--rounds N] [--numeric]\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
         "  LIST        open this target list: one IPv4 address a line, optionally\n"
@@ -70,6 +93,11 @@ QString StartOptions::usage()
         "  --metrics-listen ADDRESS:PORT\n"
         "              serve Prometheus metrics at http://ADDRESS:PORT/metrics,\n"
         "              e.g. 127.0.0.1:9469\n"
+        "  --trace ADDRESS\n"
+        "              trace the route to ADDRESS for N rounds a second apart\n"
+        "              (--rounds, 10 by default), print each hop's figures and\n"
+        "              exit: 0 when the target answered, 1 when it did not;\n"
+        "              --numeric shows no reverse names\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"
