@@ -1,0 +1,234 @@
+// SPDX-License-Identifier: MIT
+// Route traces over a real routed chain of private namespaces: the hops in
+// order, a silent router, a router limiting its answers, a route replaced
+// during the trace, and other pingers and traces at the same time.
+#include "probe/icmp/traceplatform.h"
+#include "support/netns.h"
+#include "support/routechain.h"
+#include "trace/tracesession.h"
+
+#include <QHostAddress>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QtEndian>
+#include <QtTest>
+
+namespace {
+
+constexpr int programTimeoutMs = 120000;
+constexpr int traceTimeoutMs = 60000;
+// Far longer than the minute a router's first answers may draw on:
+// nothing comes back within a test.
+constexpr int silentRateLimitMs = 1000000;
+// A few answers at first, then one each four seconds while a probe comes
+// each second.
+constexpr int limitingRateLimitMs = 4000;
+constexpr int limitingRounds = 12;
+
+// One hop line of the report.
+struct ReportHop
+{
+    QString address;
+    int sent = 0;
+    double loss = 0;
+    bool limiting = false;
+};
+
+struct Report
+{
+    int exitCode = -1;
+    QString text;
+    QVector<ReportHop> hops;
+    QStringList addresses() const
+    {
+        QStringList result;
+        for (const ReportHop &hop : hops)
+            result << hop.address;
+        return result;
+    }
+};
+
+Report parse(const QString &text)
+{
+    Report report;
+    report.text = text;
+    static const QRegularExpression hopLine(
+        QStringLiteral("^\\s*(\\d+)\\s+(\\S+)\\s+(\\d+)\\s+(\\d+\\.\\d)(.*)$"));
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch match = hopLine.match(line);
+        if (!match.hasMatch())
+            continue;
+        ReportHop hop;
+        hop.address = match.captured(2);
+        hop.sent = match.captured(3).toInt();
+        hop.loss = match.captured(4).toDouble();
+        hop.limiting = match.captured(5).contains(QLatin1String("rate-limited"));
+        report.hops.append(hop);
+    }
+    return report;
+}
+
+QProcess *startTrace(int rounds, QObject *parent)
+{
+    auto *process = new QProcess(parent);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(QStringLiteral(ZENTIRO_PROGRAM),
+                   { QStringLiteral("--trace"), RouteChain::target, QStringLiteral("--rounds"),
+                     QString::number(rounds), QStringLiteral("--numeric") });
+    return process;
+}
+
+Report finish(QProcess *process)
+{
+    if (!process->waitForFinished(programTimeoutMs))
+        return {};
+    Report report = parse(QString::fromUtf8(process->readAllStandardOutput()));
+    report.exitCode = process->exitCode();
+    return report;
+}
+
+Report trace(int rounds)
+{
+    QObject owner;
+    return finish(startTrace(rounds, &owner));
+}
+
+std::uint32_t networkOrder(const QString &address)
+{
+    return qToBigEndian(QHostAddress(address).toIPv4Address());
+}
+
+} // namespace
+
+class TraceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void hopsInOrder_data();
+    void hopsInOrder();
+    void silentRouterShowsStar();
+    void limitingRouterIsNoPathLoss();
+    void replacedRouteIsNoted();
+    void othersAtOnceChangeNothing_data();
+    void othersAtOnceChangeNothing();
+};
+
+void TraceTest::init()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    QVERIFY(RouteChain::allowDatagramSockets(true));
+}
+
+void TraceTest::cleanup()
+{
+    if (!TestNetwork::available())
+        return;
+    RouteChain::setIcmpRateLimit(QStringLiteral("r2"), 0);
+    RouteChain::run(QStringLiteral("r1"), RouteChain::throughR2);
+}
+
+void TraceTest::hopsInOrder_data()
+{
+    QTest::addColumn<bool>("datagram");
+    QTest::newRow("datagram socket") << true;
+    QTest::newRow("raw socket") << false;
+}
+
+void TraceTest::hopsInOrder()
+{
+    QFETCH(bool, datagram);
+    QVERIFY(RouteChain::allowDatagramSockets(datagram));
+    const Report report = trace(2);
+    QCOMPARE(report.exitCode, 0);
+    QCOMPARE(report.addresses(), RouteChain::path);
+    for (const ReportHop &hop : report.hops) {
+        QCOMPARE(hop.sent, 2);
+        QCOMPARE(hop.loss, 0.0);
+    }
+}
+
+void TraceTest::silentRouterShowsStar()
+{
+    QVERIFY(RouteChain::setIcmpRateLimit(QStringLiteral("r2"), silentRateLimitMs));
+    const Report report = trace(2);
+    QCOMPARE(report.exitCode, 0);
+    QStringList expected = RouteChain::path;
+    expected[1] = QStringLiteral("*");
+    QCOMPARE(report.addresses(), expected);
+    QCOMPARE(report.hops[1].loss, 100.0);
+    QVERIFY(!report.hops[1].limiting);
+}
+
+void TraceTest::limitingRouterIsNoPathLoss()
+{
+    QVERIFY(RouteChain::setIcmpRateLimit(QStringLiteral("r2"), limitingRateLimitMs));
+    const Report report = trace(limitingRounds);
+    QCOMPARE(report.exitCode, 0);
+    QCOMPARE(report.addresses(), RouteChain::path);
+    QVERIFY2(report.hops[1].loss > 0 && report.hops[1].loss < 100, qPrintable(report.text));
+    QVERIFY2(report.hops[1].limiting, qPrintable(report.text));
+    QCOMPARE(report.hops.last().loss, 0.0);
+    QVERIFY(!report.hops.last().limiting);
+}
+
+void TraceTest::replacedRouteIsNoted()
+{
+    TraceSession session(networkOrder(RouteChain::target), icmp::TracePlatform::system());
+    session.setLookUpNames(false);
+    session.start();
+    const auto hopAddress = [&session](int index) {
+        const QVector<TracePath::Hop> &hops = session.path().path();
+        return index < hops.size() ? TraceSession::addressText(hops[index].address) : QString();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(session.rounds() >= 2 && session.path().path().size() == 4, traceTimeoutMs);
+    QCOMPARE(hopAddress(1), RouteChain::path[1]);
+    QVERIFY(session.path().changes().isEmpty());
+
+    QVERIFY(RouteChain::run(QStringLiteral("r1"), RouteChain::throughR2b));
+    QTRY_VERIFY_WITH_TIMEOUT(!session.path().changes().isEmpty(), traceTimeoutMs);
+    const TracePath::Change change = session.path().changes().first();
+    QCOMPARE(change.hop, 2);
+    QCOMPARE(TraceSession::addressText(change.before), RouteChain::path[1]);
+    QCOMPARE(TraceSession::addressText(change.after), QStringLiteral("198.51.100.6"));
+    QVERIFY(change.when.isValid());
+    QCOMPARE(hopAddress(1), QStringLiteral("198.51.100.6"));
+}
+
+void TraceTest::othersAtOnceChangeNothing_data()
+{
+    hopsInOrder_data();
+}
+
+void TraceTest::othersAtOnceChangeNothing()
+{
+    QFETCH(bool, datagram);
+    QVERIFY(RouteChain::allowDatagramSockets(datagram));
+    constexpr int rounds = 5;
+    QObject owner;
+    // A pinger of the target and a second trace, both busy all along.
+    QProcess pinger;
+    pinger.start(QStringLiteral("ping"), { QStringLiteral("-q"), QStringLiteral("-i"), QStringLiteral("0.2"),
+                                           QStringLiteral("-c"), QStringLiteral("40"), RouteChain::target });
+    QVERIFY(pinger.waitForStarted());
+    QProcess *other = startTrace(rounds + 2, &owner);
+    QProcess *own = startTrace(rounds, &owner);
+    const Report report = finish(own);
+    const Report otherReport = finish(other);
+    pinger.kill();
+    pinger.waitForFinished();
+    for (const Report &each : { report, otherReport }) {
+        QCOMPARE(each.exitCode, 0);
+        QCOMPARE(each.addresses(), RouteChain::path);
+        QVERIFY2(!each.text.contains(QLatin1String("Changed")), qPrintable(each.text));
+        for (const ReportHop &hop : each.hops)
+            QCOMPARE(hop.loss, 0.0);
+    }
+    for (const ReportHop &hop : report.hops)
+        QCOMPARE(hop.sent, rounds);
+}
+
+QTEST_GUILESS_MAIN(TraceTest)
+#include "tst_trace.moc"
