@@ -3,6 +3,7 @@
 // order, a silent router, a router limiting its answers, a route replaced
 // during the trace, and other pingers and traces at the same time.
 #include "probe/icmp/traceplatform.h"
+#include "probe/icmp/wire.h"
 #include "support/netns.h"
 #include "support/routechain.h"
 #include "trace/tracesession.h"
@@ -12,6 +13,8 @@
 #include <QRegularExpression>
 #include <QtEndian>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -24,6 +27,7 @@ constexpr int silentRateLimitMs = 1000000;
 // each second.
 constexpr int limitingRateLimitMs = 4000;
 constexpr int limitingRounds = 12;
+constexpr int quietWaitMs = 2000;
 
 // One hop line of the report.
 struct ReportHop
@@ -114,6 +118,8 @@ private slots:
     void replacedRouteIsNoted();
     void othersAtOnceChangeNothing_data();
     void othersAtOnceChangeNothing();
+    void foreignAnswersNeverCount_data();
+    void foreignAnswersNeverCount();
 };
 
 void TraceTest::init()
@@ -228,6 +234,38 @@ void TraceTest::othersAtOnceChangeNothing()
     }
     for (const ReportHop &hop : report.hops)
         QCOMPARE(hop.sent, rounds);
+}
+
+void TraceTest::foreignAnswersNeverCount_data()
+{
+    hopsInOrder_data();
+}
+
+// Another trace's request carrying the very sequence number this one waits
+// for: its reply is not this trace's.
+void TraceTest::foreignAnswersNeverCount()
+{
+    QFETCH(bool, datagram);
+    QVERIFY(RouteChain::allowDatagramSockets(datagram));
+    int error = 0;
+    std::unique_ptr<icmp::TraceSocket> socket = icmp::TracePlatform::system().open(&error);
+    QVERIFY2(socket, qPrintable(QString::number(error)));
+    const std::uint32_t loopback = networkOrder(QStringLiteral("127.0.0.1"));
+    constexpr std::uint16_t ownSequence = 777;
+    constexpr std::uint16_t awaited = ownSequence + 1;
+    std::int64_t departure = 0;
+    QVERIFY(socket->send(loopback, icmp::ipv4DefaultTtl, ownSequence, &departure));
+    icmp::TraceAnswer answer;
+    QCOMPARE(socket->receive(&answer, traceTimeoutMs), icmp::TraceSocket::Wait::Answer);
+    QCOMPARE(answer.sequence, ownSequence);
+
+    // A second trace of its own identifier asks with that sequence number.
+    std::unique_ptr<icmp::TraceSocket> other = icmp::TracePlatform::system().open(&error);
+    QVERIFY(other);
+    QVERIFY(other->send(loopback, icmp::ipv4DefaultTtl, awaited, &departure));
+    QCOMPARE(other->receive(&answer, traceTimeoutMs), icmp::TraceSocket::Wait::Answer);
+    QCOMPARE(answer.sequence, awaited);
+    QCOMPARE(socket->receive(&answer, quietWaitMs), icmp::TraceSocket::Wait::TimedOut);
 }
 
 QTEST_GUILESS_MAIN(TraceTest)
