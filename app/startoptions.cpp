@@ -40,6 +40,8 @@ bool StartOptions::takeTrace(const QString &argument, const QStringList &argumen
             traceRounds = 0;
     } else if (argument == QLatin1String("--numeric")) {
         traceNumeric = true;
+    } else if (argument == QLatin1String("--trace-outages")) {
+        traceOutages = true;
     } else {
         return false;
     }
@@ -81,7 +83,7 @@ QString StartOptions::valueOf(const QString &name, const QStringList &arguments,
 QString StartOptions::usage()
 {
     return QStringLiteral(
-        "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [LIST]\n"
+        "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [--trace-outages] [LIST]\n"
         "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
         "       zentiro --trace ADDRESS [--rounds N] [--numeric]\n"
         "Watch the round-trip latency of hosts on the local network.\n"
@@ -98,6 +100,10 @@ QString StartOptions::usage()
         "              (--rounds, 10 by default), print each hop's figures and\n"
         "              exit: 0 when the target answered, 1 when it did not;\n"
         "              --numeric shows no reverse names\n"
+        "  --trace-outages\n"
+        "              with the window or --headless: trace the route to each\n"
+        "              target that goes down and note the last hop that answered\n"
+        "              in the event log\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"

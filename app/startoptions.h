@@ -33,6 +33,9 @@ public:
     QString trace;
     int traceRounds = 10;
     bool traceNumeric = false;
+    // --trace-outages: a short trace toward each target as it goes down,
+    // its last answering hop noted in the event log.
+    bool traceOutages = false;
     // One line each for standard error: what was not understood and ignored.
     QStringList problems;
 

@@ -2,10 +2,12 @@
 // Route traces over a real routed chain of private namespaces: the hops in
 // order, a silent router, a router limiting its answers, a route replaced
 // during the trace, and other pingers and traces at the same time.
+#include "core/monitoringcore.h"
 #include "probe/icmp/traceplatform.h"
 #include "probe/icmp/wire.h"
 #include "support/netns.h"
 #include "support/routechain.h"
+#include "trace/outagetracer.h"
 #include "trace/tracesession.h"
 
 #include <QHostAddress>
@@ -120,6 +122,7 @@ private slots:
     void othersAtOnceChangeNothing();
     void foreignAnswersNeverCount_data();
     void foreignAnswersNeverCount();
+    void outageKeepsItsPath();
 };
 
 void TraceTest::init()
@@ -132,6 +135,11 @@ void TraceTest::cleanup()
 {
     if (!TestNetwork::available())
         return;
+    RouteChain::run(QStringLiteral("target"), { QStringLiteral("ip"), QStringLiteral("link"),
+                                                QStringLiteral("set"), QStringLiteral("tr"), QStringLiteral("up") });
+    RouteChain::run(QStringLiteral("target"), { QStringLiteral("ip"), QStringLiteral("route"),
+                                                QStringLiteral("replace"), QStringLiteral("default"),
+                                                QStringLiteral("via"), QStringLiteral("203.0.113.5") });
     RouteChain::setIcmpRateLimit(QStringLiteral("r2"), 0);
     RouteChain::run(QStringLiteral("r1"), RouteChain::throughR2);
 }
@@ -266,6 +274,32 @@ void TraceTest::foreignAnswersNeverCount()
     QCOMPARE(other->receive(&answer, traceTimeoutMs), icmp::TraceSocket::Wait::Answer);
     QCOMPARE(answer.sequence, awaited);
     QCOMPARE(socket->receive(&answer, quietWaitMs), icmp::TraceSocket::Wait::TimedOut);
+}
+
+// The target's own link goes down: its outage keeps the path up to r3.
+void TraceTest::outageKeepsItsPath()
+{
+    MonitoringCore core;
+    OutageTracer tracer(core, icmp::TracePlatform::system());
+    core.setTargets({ RouteChain::target });
+    core.probingStarted();
+    core.result(RouteChain::target, 1);
+    QVERIFY(RouteChain::run(QStringLiteral("target"), { QStringLiteral("ip"), QStringLiteral("link"),
+                                                        QStringLiteral("set"), QStringLiteral("tr"),
+                                                        QStringLiteral("down") }));
+    const int lostToGoDown = core.monitor().rules().downAfter;
+    for (int i = 0; i < lostToGoDown; ++i)
+        core.result(RouteChain::target, -1);
+    QCOMPARE(core.monitor().state(RouteChain::target), State::Down);
+    const int before = core.events().size();
+
+    QTRY_COMPARE_WITH_TIMEOUT(tracer.paths(RouteChain::target).size(), 1, traceTimeoutMs);
+    const OutageTracer::KeptPath path = tracer.paths(RouteChain::target).first();
+    QCOMPARE(path.lastAddress, RouteChain::path[2]);
+    QVERIFY2(path.lastHop >= 3, qPrintable(path.report));
+    QCOMPARE(core.events().size(), before + 1);
+    QCOMPARE(core.events().at(0).note, OutageTracer::noteText(RouteChain::target, path));
+    QVERIFY2(core.events().at(0).note.contains(RouteChain::path[2]), qPrintable(core.events().at(0).note));
 }
 
 QTEST_GUILESS_MAIN(TraceTest)

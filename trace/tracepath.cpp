@@ -5,7 +5,6 @@ void TracePath::apply(const QVector<TraceRound::Hop> &round, const QDateTime &wh
 {
     const int count = countOf(round, when);
     resize(count);
-    lastAnswered = -1;
     for (int i = 0; i < count; ++i) {
         Hop &hop = hops[i];
         if (i >= round.size() || !round[i].answered) {
@@ -24,7 +23,6 @@ void TracePath::apply(const QVector<TraceRound::Hop> &round, const QDateTime &wh
         }
         hop.address = answer.address;
         hop.figures.addAnswer(answer.milliseconds);
-        lastAnswered = i;
     }
 }
 
@@ -40,6 +38,9 @@ int TracePath::countOf(const QVector<TraceRound::Hop> &round, const QDateTime &w
             target = i;
             break;
         }
+        // A router that cannot reach the target ends the path there.
+        if (round[i].unreachable)
+            break;
     }
     const int before = hops.size();
     int count = before;
@@ -87,4 +88,13 @@ void TracePath::setName(std::uint32_t address, const QString &name)
         if (hop.address == address)
             hop.name = name;
     }
+}
+
+int TracePath::lastAnswering() const
+{
+    for (int i = hops.size() - 1; i >= 0; --i) {
+        if (hops[i].figures.received() > 0)
+            return i;
+    }
+    return -1;
 }

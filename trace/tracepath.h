@@ -46,8 +46,8 @@ public:
     // its own answers, which is no loss on the path. A router that never
     // answers is silent, not limiting.
     bool isLimiting(int index) const;
-    // The last hop that answered in the last round, or -1.
-    int lastAnswering() const { return lastAnswered; }
+    // The furthest hop that has answered, or -1.
+    int lastAnswering() const;
     void setName(std::uint32_t address, const QString &name);
 
 private:
@@ -59,7 +59,6 @@ private:
     QVector<Change> noted;
     bool reached = false;
     bool reachedOnce = false;
-    int lastAnswered = -1;
 };
 
 #endif // ZENTIRO_TRACEPATH_H
