@@ -53,8 +53,9 @@ trap 'exit 1' INT TERM
 own_ns=$(readlink /proc/self/ns/net)
 
 # node NAME: a process in a namespace of its own, ready once it is inside.
+# It dies with this script, even one killed at a time-out.
 node() {
-    unshare -n sleep 100000 &
+    unshare -n setpriv --pdeathsig KILL sleep 100000 &
     node_pid=$!
     chain_pids="$chain_pids $node_pid"
     for _ in $(seq 200); do
