@@ -123,6 +123,8 @@ private slots:
     void foreignAnswersNeverCount_data();
     void foreignAnswersNeverCount();
     void outageKeepsItsPath();
+    void badUsage_data();
+    void badUsage();
 };
 
 void TraceTest::init()
@@ -300,6 +302,34 @@ void TraceTest::outageKeepsItsPath()
     QCOMPARE(core.events().size(), before + 1);
     QCOMPARE(core.events().at(0).note, OutageTracer::noteText(RouteChain::target, path));
     QVERIFY2(core.events().at(0).note.contains(RouteChain::path[2]), qPrintable(core.events().at(0).note));
+}
+
+void TraceTest::badUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no address") << QStringList { "--trace" }
+                                << "zentiro: --trace needs an IPv4 address, not \"\"\n";
+    QTest::newRow("a name") << QStringList { "--trace", "router.example" }
+                            << "zentiro: --trace needs an IPv4 address, not \"router.example\"\n";
+    QTest::newRow("IPv6") << QStringList { "--trace", "2001:db8::1" }
+                          << "zentiro: --trace needs an IPv4 address, not \"2001:db8::1\"\n";
+    QTest::newRow("no rounds") << QStringList { "--trace", RouteChain::target, "--rounds", "0" }
+                               << "zentiro: --rounds needs a whole number above 0\n";
+    QTest::newRow("rounds not a number") << QStringList { "--trace", RouteChain::target, "--rounds=many" }
+                                         << "zentiro: --rounds needs a whole number above 0\n";
+}
+
+void TraceTest::badUsage()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    QProcess program;
+    program.start(QStringLiteral(ZENTIRO_PROGRAM), arguments);
+    QVERIFY(program.waitForFinished(programTimeoutMs));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromUtf8(program.readAllStandardError()), message);
+    QCOMPARE(program.readAllStandardOutput(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TraceTest)
