@@ -38,6 +38,8 @@ int run(int argc, char *argv[], const QString &target, int rounds, bool lookUpNa
     session.start();
     application.exec();
     session.waitForThread();
+    // The ended thread's deletion was posted meanwhile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (!failure.isEmpty() && session.rounds() == 0) {
         errors << QStringLiteral("zentiro: cannot trace %1: %2\n").arg(target, failure);
         return Failed;
