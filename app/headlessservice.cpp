@@ -4,9 +4,13 @@
 #include "app/startoptions.h"
 #include "core/monitoringcore.h"
 #include "platform/quitsignals.h"
+#include "probe/icmp/traceplatform.h"
+#include "trace/outagetracer.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
+
+#include <memory>
 
 namespace HeadlessService {
 
@@ -37,6 +41,9 @@ int run(int &argc, char *argv[], const StartOptions &options)
             return usageError;
         }
     }
+    std::unique_ptr<OutageTracer> outageTracer;
+    if (options.traceOutages)
+        outageTracer = std::make_unique<OutageTracer>(core, icmp::TracePlatform::system());
     errors.flush();
     core.startProbing();
     core.reportUnprobed(errors);

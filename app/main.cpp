@@ -8,6 +8,7 @@
 #include "platform/logsink.h"
 #include "platform/processlimits.h"
 #include "platform/quitsignals.h"
+#include "trace/tracecommand.h"
 
 #include <QApplication>
 #include <QTextStream>
@@ -49,6 +50,8 @@ int main(int argc, char *argv[])
 
     // Without a window there is no toolkit to take options: the early
     // reading is the whole command line.
+    if (early.traceRequested)
+        return TraceCommand::run(argc, argv, early.trace, early.traceRounds, !early.traceNumeric);
     if (early.headless)
         return HeadlessService::run(argc, argv, early);
 

@@ -9,6 +9,7 @@
 #include "settings/settingkeys.h"
 #include "targets/rowindex.h"
 #include "targets/targettable.h"
+#include "trace/tracewindow.h"
 
 #include "targets/addresseditdelegate.h"
 #include "targets/readonlycelldelegate.h"
@@ -105,6 +106,9 @@ void MainWindow::createTargetLists()
         lists->addMenuActions(menu, row);
         if (alerts)
             alerts->addMenuActions(menu);
+        if (row >= 0)
+            TraceWindow::addMenuAction(
+                menu, TargetTable::cellText(ui->pingResultArea, row, TargetTable::Address), this);
     });
     connect(lists, &TargetLists::namesChanged, history, &HistoryViews::showNames);
     // Host names are looked up for what is probed, once probing has started.

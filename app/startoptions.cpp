@@ -19,9 +19,33 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.metricsListen = valueOf(listenOption, arguments, &i);
             continue;
         }
+        if (!optionsEnded && options.takeTrace(argument, arguments, &i))
+            continue;
         options.take(argument, optionsEnded);
     }
     return options;
+}
+
+bool StartOptions::takeTrace(const QString &argument, const QStringList &arguments, int *i)
+{
+    const QString traceOption = QStringLiteral("--trace");
+    const QString roundsOption = QStringLiteral("--rounds");
+    if (argument == traceOption || argument.startsWith(traceOption + QLatin1Char('='))) {
+        traceRequested = true;
+        trace = valueOf(traceOption, arguments, i);
+    } else if (argument == roundsOption || argument.startsWith(roundsOption + QLatin1Char('='))) {
+        bool number = false;
+        traceRounds = valueOf(roundsOption, arguments, i).toInt(&number);
+        if (!number)
+            traceRounds = 0;
+    } else if (argument == QLatin1String("--numeric")) {
+        traceNumeric = true;
+    } else if (argument == QLatin1String("--trace-outages")) {
+        traceOutages = true;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void StartOptions::take(const QString &argument, bool optionsEnded)
@@ -59,8 +83,9 @@ QString StartOptions::valueOf(const QString &name, const QStringList &arguments,
 QString StartOptions::usage()
 {
     return QStringLiteral(
-        "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [LIST]\n"
+        "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [--trace-outages] [LIST]\n"
         "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
+        "       zentiro --trace ADDRESS [--rounds N] [--numeric]\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
         "  LIST        open this target list: one IPv4 address a line, optionally\n"
@@ -70,6 +95,15 @@ QString StartOptions::usage()
         "  --metrics-listen ADDRESS:PORT\n"
         "              serve Prometheus metrics at http://ADDRESS:PORT/metrics,\n"
         "              e.g. 127.0.0.1:9469\n"
+        "  --trace ADDRESS\n"
+        "              trace the route to ADDRESS for N rounds a second apart\n"
+        "              (--rounds, 10 by default), print each hop's figures and\n"
+        "              exit: 0 when the target answered, 1 when it did not;\n"
+        "              --numeric shows no reverse names\n"
+        "  --trace-outages\n"
+        "              with the window or --headless: trace the route to each\n"
+        "              target that goes down and note the last hop that answered\n"
+        "              in the event log\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"

@@ -28,11 +28,20 @@ public:
     bool metricsRequested = false;
     QString metricsListen;
     QString list;
+    // --trace TARGET [--rounds N] [--numeric]: a route report, then exit.
+    bool traceRequested = false;
+    QString trace;
+    int traceRounds = 10;
+    bool traceNumeric = false;
+    // --trace-outages: a short trace toward each target as it goes down,
+    // its last answering hop noted in the event log.
+    bool traceOutages = false;
     // One line each for standard error: what was not understood and ignored.
     QStringList problems;
 
 private:
     void take(const QString &argument, bool optionsEnded);
+    bool takeTrace(const QString &argument, const QStringList &arguments, int *i);
     // An option's value, as --name VALUE or --name=VALUE; empty without one.
     static QString valueOf(const QString &name, const QStringList &arguments, int *i);
 };

@@ -7,6 +7,8 @@
 #include "settings/settingkeys.h"
 #include "settings/settings.h"
 #include "lists/targetlists.h"
+#include "probe/icmp/traceplatform.h"
+#include "trace/outagetracer.h"
 
 #include <QPushButton>
 #include <QTextStream>
@@ -32,6 +34,8 @@ void prepare(MainWindow &window, const StartOptions &options, QTextStream &error
         if (!window.monitoringCore()->listen(options.metricsListen, &error))
             errors << StartOptions::metricsFailure(options.metricsListen, error) << '\n';
     }
+    if (options.traceOutages)
+        new OutageTracer(*window.monitoringCore(), icmp::TracePlatform::system(), window.monitoringCore());
     errors.flush();
     if (options.start) {
         auto *start = window.findChild<QPushButton *>(QStringLiteral("startPingButton"));

@@ -24,8 +24,8 @@ QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools qtbase5-private-dev"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools qt6-base-private-dev"
 # Only the tests need these; prometheus for promtool, which checks the
 # exporter's text (its service is not started by the tests), dbus-daemon for
-# a private session bus.
-TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon systemd"
+# a private session bus, ping for another pinger beside the route traces.
+TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon systemd iputils-ping"
 # shellcheck source=tools/common.sh
 . tools/common.sh
 
