@@ -54,6 +54,11 @@ loopback6() {
     done
 }
 
+# in_far COMMAND...: runs the command in the far namespace.
+in_far() {
+    nsenter --net="/proc/$far/ns/net" "$@"
+}
+
 # The far namespace: a process that only holds it, and the veth into it.
 far_end() {
     unshare -n sleep 3600 &
@@ -65,16 +70,15 @@ far_end() {
         netns_tries=$((netns_tries + 1))
         sleep 0.05
     done
-    in_far="nsenter --net=/proc/$far/ns/net"
     ip_or_say link add zt6near type veth peer name zt6far \
         && ip_or_say link set zt6near addrgenmode none \
         && ip_or_say link set zt6far addrgenmode none \
         && ip_or_say link set zt6far netns "$far" \
         && ip_or_say -6 addr add fe80::1/64 dev zt6near nodad \
         && ip_or_say link set zt6near up \
-        && netns_try "cannot set up zt6far" $in_far ip -6 addr add fe80::2/64 dev zt6far nodad \
-        && netns_try "cannot bring zt6far up" $in_far ip link set zt6far up \
-        && netns_try "cannot bring the far lo up" $in_far ip link set lo up
+        && netns_try "cannot set up zt6far" in_far ip -6 addr add fe80::2/64 dev zt6far nodad \
+        && netns_try "cannot bring zt6far up" in_far ip link set zt6far up \
+        && netns_try "cannot bring the far lo up" in_far ip link set lo up
 }
 
 ping_groups() {
