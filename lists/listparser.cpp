@@ -19,6 +19,8 @@ constexpr char ipv6Mark = ':';
 constexpr char zoneMark = '%';
 constexpr int ipv6Bytes = 16;
 constexpr unsigned char multicastFirstByte = 0xFF;
+// ::ffff:0:0/96 stands for IPv4 addresses, which ICMPv6 does not reach.
+constexpr unsigned char mappedPrefix[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
 
 bool isContinuation(unsigned char byte)
 {
@@ -138,6 +140,8 @@ QString ListParser::ipv6Refusal(const QString &address, QString *identity)
         return QStringLiteral(":: 不指向任何主机");
     if (bytes[0] == multicastFirstByte)
         return QStringLiteral("%1 是组播地址，不是一台主机").arg(plain);
+    if (std::memcmp(bytes, mappedPrefix, sizeof mappedPrefix) == 0)
+        return QStringLiteral("%1 是 IPv4 映射地址，请直接写 IPv4 地址").arg(plain);
     if (identity)
         *identity = shortForm + (zoneStart < 0 ? QString() : address.mid(zoneStart));
     return QString();

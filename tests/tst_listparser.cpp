@@ -123,8 +123,8 @@ void TestListParser::parse_data()
         << QByteArray("10.0.0.1,10.0.0.2\n") << QStringList()
         << QStringList{"1:10.0.0.1,10.0.0.2:" + wrongParts};
     QTest::newRow("IPv6 literals as written, with names and zones")
-        << QByteArray("2001:DB8::1 core\nfe80::1%eth0 link # by the zone\n::1\n::ffff:10.0.0.1\n")
-        << QStringList{"2001:DB8::1|core@1", "fe80::1%eth0|link@2", "::1|@3", "::ffff:10.0.0.1|@4"}
+        << QByteArray("2001:DB8::1 core\nfe80::1%eth0 link # by the zone\n::1\n64:ff9b::10.0.0.1\n")
+        << QStringList{"2001:DB8::1|core@1", "fe80::1%eth0|link@2", "::1|@3", "64:ff9b::10.0.0.1|@4"}
         << QStringList();
 }
 
@@ -189,6 +189,8 @@ void TestListParser::hostlessAddressIsRefused_data()
     QTest::newRow("IPv6 unspecified") << "::" << QString::fromUtf8(":: 不指向任何主机");
     QTest::newRow("IPv6 unspecified, long") << "0:0:0:0:0:0:0:0" << QString::fromUtf8(":: 不指向任何主机");
     QTest::newRow("IPv6 multicast") << "ff02::1" << QString::fromUtf8("ff02::1 是组播地址，不是一台主机");
+    QTest::newRow("IPv4-mapped") << "::ffff:10.0.0.1"
+                                 << QString::fromUtf8("::ffff:10.0.0.1 是 IPv4 映射地址，请直接写 IPv4 地址");
     QTest::newRow("broadcast, zero-padded") << "255.255.255.0255" << broadcast;
 }
 

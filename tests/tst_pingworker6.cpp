@@ -204,6 +204,7 @@ void TestPingWorker6::refusedTarget_data()
     QTest::newRow("empty zone") << QStringLiteral("fe80::2%") << noDevice;
     QTest::newRow("two gaps") << QStringLiteral("fd00::7a::3") << invalidArgument;
     QTest::newRow("nine groups") << QStringLiteral("1:2:3:4:5:6:7:8:9") << invalidArgument;
+    QTest::newRow("IPv4-mapped") << QStringLiteral("::ffff:127.0.0.1") << invalidArgument;
 }
 
 void TestPingWorker6::refusedTarget()

@@ -114,8 +114,11 @@ public:
             return EINVAL;
         char plain[longestIpv6Text] = {};
         std::memcpy(plain, text, length);
-        if (::inet_pton(AF_INET6, plain, address->bytes) != 1)
+        in6_addr bytes {};
+        // IPv4-mapped addresses would leave as IPv4, not as ICMPv6.
+        if (::inet_pton(AF_INET6, plain, &bytes) != 1 || IN6_IS_ADDR_V4MAPPED(&bytes))
             return EINVAL;
+        std::memcpy(address->bytes, &bytes, sizeof address->bytes);
         address->scope = 0;
         if (!zone)
             return 0;

@@ -257,7 +257,7 @@ public:
             return WSAEINVAL;
         std::memcpy(plain, text, length);
         in6_addr bytes {};
-        if (::inet_pton(AF_INET6, plain, &bytes) != 1)
+        if (::inet_pton(AF_INET6, plain, &bytes) != 1 || IN6_IS_ADDR_V4MAPPED(&bytes))
             return WSAEINVAL;
         std::memcpy(address->bytes, &bytes, sizeof address->bytes);
         address->scope = 0;
