@@ -3,14 +3,24 @@
 
 #include "lists/targetcollector.h"
 #include "probe/icmp/ipv4text.h"
+#include "probe/icmp/ipv6text.h"
 
 #include <QStringList>
+
+#include <cstring>
 
 namespace {
 constexpr char commentMark = '#';
 // 0.0.0.0 and 255.255.255.255 read the same in either byte order.
 constexpr std::uint32_t anyAddress = 0;
 constexpr std::uint32_t broadcastAddress = 0xFFFFFFFFu;
+// IPv6 literals are told by their colons; a zone follows "%".
+constexpr char ipv6Mark = ':';
+constexpr char zoneMark = '%';
+constexpr int ipv6Bytes = 16;
+constexpr unsigned char multicastFirstByte = 0xFF;
+// ::ffff:0:0/96 stands for IPv4 addresses, which ICMPv6 does not reach.
+constexpr unsigned char mappedPrefix[] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF};
 
 bool isContinuation(unsigned char byte)
 {
@@ -92,6 +102,8 @@ bool ListParser::parseLine(const QString &line, int number, TargetCollector &col
 
 QString ListParser::refusal(const QString &address, std::uint32_t *value)
 {
+    if (address.contains(QLatin1Char(ipv6Mark)))
+        return ipv6Refusal(address, nullptr);
     const auto *text = reinterpret_cast<const char16_t *>(address.utf16());
     std::uint32_t read = 0;
     switch (icmp::checkAddress(text, std::size_t(address.size()), &read)) {
@@ -109,6 +121,43 @@ QString ListParser::refusal(const QString &address, std::uint32_t *value)
     if (value)
         *value = read;
     return QString();
+}
+
+QString ListParser::ipv6Refusal(const QString &address, QString *identity)
+{
+    const int zoneStart = address.indexOf(QLatin1Char(zoneMark));
+    const QString plain = zoneStart < 0 ? address : address.left(zoneStart);
+    unsigned char bytes[ipv6Bytes];
+    const auto *text = reinterpret_cast<const char16_t *>(plain.utf16());
+    if (!icmp::readIpv6Text(text, std::size_t(plain.size()), bytes))
+        return QStringLiteral("不是有效的 IPv6 地址");
+    if (zoneStart >= 0 && zoneStart == address.size() - 1)
+        return QStringLiteral("% 后缺少接口名");
+    icmp::Ipv6Address value;
+    std::memcpy(value.bytes, bytes, sizeof bytes);
+    const QString shortForm = QString::fromStdString(icmp::formatIpv6(value));
+    if (shortForm == QLatin1String("::"))
+        return QStringLiteral(":: 不指向任何主机");
+    if (bytes[0] == multicastFirstByte)
+        return QStringLiteral("%1 是组播地址，不是一台主机").arg(plain);
+    if (std::memcmp(bytes, mappedPrefix, sizeof mappedPrefix) == 0)
+        return QStringLiteral("%1 是 IPv4 映射地址，请直接写 IPv4 地址").arg(plain);
+    if (identity)
+        *identity = shortForm + (zoneStart < 0 ? QString() : address.mid(zoneStart));
+    return QString();
+}
+
+QString ListParser::identity(const QString &address)
+{
+    QString result;
+    if (address.contains(QLatin1Char(ipv6Mark))) {
+        ipv6Refusal(address, &result);
+        return result.isEmpty() ? address : result;
+    }
+    std::uint32_t value = 0;
+    if (!refusal(address, &value).isEmpty())
+        return address;
+    return QString::fromStdString(icmp::formatIpv4(value));
 }
 
 QString ListParser::cleanName(const QString &name)

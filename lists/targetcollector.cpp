@@ -10,19 +10,19 @@ TargetCollector::TargetCollector(ParsedList *parsedList, int maxTargets)
 
 bool TargetCollector::take(const QString &address, const QString &name, int line, const QString &refusedText)
 {
-    std::uint32_t value = 0;
-    const QString reason = ListParser::refusal(address, &value);
+    const QString reason = ListParser::refusal(address);
     if (!reason.isEmpty()) {
         parsed->refused.append({line, refusedText, reason});
         return true;
     }
-    auto known = firstText.constFind(value);
+    const QString key = ListParser::identity(address);
+    auto known = firstText.constFind(key);
     if (known == firstText.constEnd()) {
         if (firstText.size() >= limit) {
             parsed->overLimit = true;
             return false;
         }
-        known = firstText.insert(value, address);
+        known = firstText.insert(key, address);
     }
     parsed->entries.append({known.value(), name, line});
     return true;

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 // Gathers what a list or a paste gives. Text that reads as the same address
-// (10.0.0.010 and 10.0.0.10) is one target, under the text it was first
+// (10.0.0.010 and 10.0.0.10, fd00::1 and FD00:0::1) is one target, under the text it was first
 // written with. Past the limit of distinct addresses nothing more is kept:
 // the list only notes that it was over.
 class TargetCollector
@@ -25,8 +25,8 @@ public:
 private:
     ParsedList *parsed;
     int limit;
-    // The text each address value was first written with.
-    QHash<std::uint32_t, QString> firstText;
+    // The text each address was first written with, by its identity.
+    QHash<QString, QString> firstText;
 };
 
 #endif // ZENTIRO_TARGETCOLLECTOR_H

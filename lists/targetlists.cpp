@@ -32,11 +32,9 @@ namespace {
 const char *const listFilter = "目标列表 (*.txt *.list);;所有文件 (*)";
 
 // An address's value: 10.0.0.010 and 10.0.0.10 are one row.
-std::uint32_t addressValue(const QString &address)
+QString addressValue(const QString &address)
 {
-    std::uint32_t value = 0;
-    ListParser::refusal(address, &value);
-    return value;
+    return ListParser::identity(address);
 }
 } // namespace
 
@@ -289,7 +287,7 @@ void TargetLists::reportLoad()
 
 int TargetLists::newRowCount(const PendingLoad &load) const
 {
-    QSet<std::uint32_t> listed;
+    QSet<QString> listed;
     if (!load.replace) {
         const QStringList addresses = read.addresses();
         for (const QString &address : addresses)
@@ -297,7 +295,7 @@ int TargetLists::newRowCount(const PendingLoad &load) const
     }
     int count = 0;
     for (const ListEntry &entry : load.parsed.entries) {
-        const std::uint32_t value = addressValue(entry.address);
+        const QString value = addressValue(entry.address);
         if (!listed.contains(value)) {
             listed.insert(value);
             ++count;
@@ -333,7 +331,7 @@ void TargetLists::applyLoad(const PendingLoad &load)
         clear();
     // A row already in the table keeps its text: the list's way of writing
     // the same address names the same row.
-    QHash<std::uint32_t, QString> rows;
+    QHash<QString, QString> rows;
     for (const QString &address : read.addresses())
         rows.insert(addressValue(address), address);
     QStringList addresses;

@@ -6,7 +6,9 @@
 #include <QTimer>
 
 
+#include "probe/icmp/icmpreply6.h"
 #include "probe/icmp/ipv4text.h"
+#include "probe/icmp/ipv6text.h"
 
 namespace {
 constexpr int probeIntervalMs = 1000;
@@ -18,10 +20,11 @@ constexpr std::int64_t millisecondsPerSecond = 1000;
 
 // Lets stop() wake the probe waiting on a socket: the socket is published
 // for the wait and withdrawn before it is closed.
+template <typename SocketType>
 class WakeableWait
 {
 public:
-    WakeableWait(QMutex &mutex, icmp::Socket *&published, icmp::Socket *socket)
+    WakeableWait(QMutex &mutex, SocketType *&published, SocketType *socket)
         : mutex(mutex), published(published)
     {
         QMutexLocker locker(&mutex);
@@ -37,8 +40,54 @@ public:
 
 private:
     QMutex &mutex;
-    icmp::Socket *&published;
+    SocketType *&published;
 };
+
+// Where a wait on a socket of either family is published for stop().
+template <typename SocketType>
+SocketType *&waitingFor(icmp::Socket *&socket, icmp::Socket6 *&socket6);
+
+template <>
+icmp::Socket *&waitingFor<icmp::Socket>(icmp::Socket *&socket, icmp::Socket6 *&)
+{
+    return socket;
+}
+
+template <>
+icmp::Socket6 *&waitingFor<icmp::Socket6>(icmp::Socket *&, icmp::Socket6 *&socket6)
+{
+    return socket6;
+}
+
+// IPv6 literals hold a ":", which neither IPv4 text nor junk the octet
+// check refuses needs; they are kept as ASCII for the system to read.
+QByteArray ipv6TextOf(const QString &target)
+{
+    return target.contains(QLatin1Char(':')) ? target.toLatin1() : QByteArray();
+}
+
+icmp::ReplyKind classify(const unsigned char *buffer, std::size_t length, std::uint32_t source,
+                         std::uint32_t destination, icmp::EchoRequestId id)
+{
+    return icmp::classifyReply(buffer, length, source, destination, id);
+}
+
+icmp::ReplyKind classify(const unsigned char *buffer, std::size_t length,
+                         const icmp::Ipv6Address &source, const icmp::Ipv6Address &destination,
+                         icmp::EchoRequestId id)
+{
+    return icmp::classifyReply6(buffer, length, source, destination, id);
+}
+
+std::string addressText(std::uint32_t address)
+{
+    return icmp::formatIpv4(address);
+}
+
+std::string addressText(const icmp::Ipv6Address &address)
+{
+    return icmp::formatIpv6(address);
+}
 } // namespace
 
 PingWorker::PingWorker(const QString &targetIp, QObject *parent)
@@ -49,13 +98,15 @@ PingWorker::PingWorker(const QString &targetIp, QObject *parent)
 PingWorker::PingWorker(const QString &targetIp, icmp::Platform &platform, QObject *parent)
     : QObject(parent),
       targetIp(targetIp),
+      ipv6Text(ipv6TextOf(targetIp)),
       running(false),
       timer(new QTimer(this)),
       sequence(1),
       platform(platform),
       libraryStarted(false),
       stopRequested(false),
-      waitingSocket(nullptr)
+      waitingSocket(nullptr),
+      waitingSocket6(nullptr)
 {
     const int error = platform.startup();
     if (error != 0)
@@ -105,6 +156,8 @@ void PingWorker::stop()
         QMutexLocker locker(&waitingMutex);
         if (waitingSocket)
             waitingSocket->interrupt();
+        if (waitingSocket6)
+            waitingSocket6->interrupt();
     }
     if (timer->thread() == QThread::currentThread())
         timer->stop();
@@ -127,6 +180,10 @@ void PingWorker::doPing()
 {
     if (!running)
         return;
+    if (!ipv6Text.isEmpty()) {
+        doPing6();
+        return;
+    }
 
     int error = 0;
     const std::unique_ptr<icmp::Socket> socket = platform.openSocket(&error);
@@ -166,28 +223,67 @@ void PingWorker::doPing()
         finishProbe(*latency);
 }
 
+// The same steps as doPing(), over ICMPv6.
+void PingWorker::doPing6()
+{
+    int error = 0;
+    const std::unique_ptr<icmp::Socket6> socket = platform.openSocket6(&error);
+    if (!socket) {
+        qDebug() << "Socket creation failed for" << targetIp << ":" << error;
+        if (const char *hint = platform.takeAccessHint())
+            qDebug() << hint;
+        finishProbe(-1);
+        return;
+    }
+    icmp::Ipv6Address destination;
+    if (const int readError = platform.readIpv6(ipv6Text.constData(), &destination)) {
+        reportSendFailure(readError);
+        return;
+    }
+    const auto identifier = static_cast<std::uint16_t>(reinterpret_cast<quintptr>(this));
+    if (!socket->restrictTo(destination, identifier)) {
+        reportSendFailure(socket->lastError());
+        return;
+    }
+
+    const icmp::EchoRequestId id { identifier, sequence++ };
+    unsigned char request[requestSize];
+    icmp::writeEchoRequest6(request, sizeof request, id);
+
+    const std::int64_t frequency = platform.frequency();
+    const std::int64_t start = platform.counter();
+    if (!socket->send(request, sizeof request, destination)) {
+        reportSendFailure(socket->lastError());
+        return;
+    }
+    if (const std::optional<int> latency = awaitReply(*socket, destination, id, start, frequency))
+        finishProbe(*latency);
+}
+
 // Examines up to five datagrams, each awaited for the receive time-out: the
 // latency of the matching reply, -1 when there was none, nothing when the
 // worker was stopped meanwhile.
-std::optional<int> PingWorker::awaitReply(icmp::Socket &socket, std::uint32_t destination,
+template <typename SocketType, typename Address>
+std::optional<int> PingWorker::awaitReply(SocketType &socket, const Address &destination,
                                           icmp::EchoRequestId id, std::int64_t start,
                                           std::int64_t frequency)
 {
-    const WakeableWait wakeable(waitingMutex, waitingSocket, &socket);
+    const WakeableWait<SocketType> wakeable(waitingMutex,
+                                            waitingFor<SocketType>(waitingSocket, waitingSocket6), &socket);
     const std::int64_t timeoutCounts = frequency * receiveTimeoutMs / millisecondsPerSecond;
     unsigned char buffer[receiveBufferSize];
     for (int examined = 0; examined < maxDatagrams; ++examined) {
-        const icmp::Socket::Received received =
+        const typename SocketType::Received received =
             receiveBefore(socket, buffer, platform.counter() + timeoutCounts, frequency);
         if (!running)
             return std::nullopt;
         // Nothing received, or a receive of 0 bytes: the probe ends.
         if (received.status != icmp::Socket::Received::Status::Datagram || received.length == 0)
             return -1;
-        switch (icmp::classifyReply(buffer, received.length, received.source, destination, id)) {
+        switch (classify(buffer, received.length, received.source, destination, id)) {
         case icmp::ReplyKind::WrongSource:
             qDebug() << "Received reply from wrong IP for" << targetIp << ":"
-                     << icmp::formatIpv4(received.source).c_str();
+                     << addressText(received.source).c_str();
             break;
         case icmp::ReplyKind::TooSmall:
             qDebug() << "Received packet too small for" << targetIp << ", size:"
@@ -208,14 +304,16 @@ std::optional<int> PingWorker::awaitReply(icmp::Socket &socket, std::uint32_t de
 
 // One receive with the given deadline. stop() ends the wait through the
 // socket's interrupt(), so it is not cut into slices to look at running.
-icmp::Socket::Received PingWorker::receiveBefore(icmp::Socket &socket, unsigned char *buffer,
-                                                 std::int64_t deadline, std::int64_t frequency)
+template <typename SocketType>
+typename SocketType::Received PingWorker::receiveBefore(SocketType &socket, unsigned char *buffer,
+                                                        std::int64_t deadline,
+                                                        std::int64_t frequency)
 {
     if (!running)
         return {};
     const std::int64_t remaining = deadline - platform.counter();
     if (remaining <= 0)
-        return icmp::Socket::Received::timedOut();
+        return SocketType::Received::timedOut();
     const std::int64_t remainingMs =
         (remaining * millisecondsPerSecond + frequency - 1) / frequency;
     return socket.receive(buffer, receiveBufferSize, int(remainingMs));
@@ -224,7 +322,8 @@ icmp::Socket::Received PingWorker::receiveBefore(icmp::Socket &socket, unsigned 
 // The system's notes of the request's departure and the reply's arrival,
 // where it gives ones that fit, are the start and end counts that a late
 // send or wake-up would only move apart.
-int PingWorker::latencySince(icmp::Socket &socket, std::int64_t start, std::int64_t arrival,
+template <typename SocketType>
+int PingWorker::latencySince(SocketType &socket, std::int64_t start, std::int64_t arrival,
                              std::int64_t frequency)
 {
     const std::int64_t now = platform.counter();

@@ -2,6 +2,7 @@
 #ifndef ZENTIRO_PINGWORKER_H
 #define ZENTIRO_PINGWORKER_H
 
+#include <QByteArray>
 #include <QMutex>
 #include <QObject>
 #include <QString>
@@ -17,7 +18,8 @@
 class QTimer;
 
 // Probes one IPv4 address with an ICMP echo request once a second and
-// reports each round-trip time in milliseconds, or -1.
+// reports each round-trip time in milliseconds, or -1. A target with a ":"
+// is an IPv6 literal, probed with ICMPv6 echo the same way.
 class PingWorker : public QObject
 {
     Q_OBJECT
@@ -50,20 +52,26 @@ public slots:
 
 private:
     void doPing();
+    void doPing6();
     void finishProbe(int latency);
-    // The steps of one probe, once the request has left.
-    std::optional<int> awaitReply(icmp::Socket &socket, std::uint32_t destination,
+    // The steps of one probe, once the request has left, for either family.
+    template <typename SocketType, typename Address>
+    std::optional<int> awaitReply(SocketType &socket, const Address &destination,
                                   icmp::EchoRequestId id, std::int64_t start,
                                   std::int64_t frequency);
-    icmp::Socket::Received receiveBefore(icmp::Socket &socket, unsigned char *buffer,
-                                         std::int64_t deadline, std::int64_t frequency);
-    int latencySince(icmp::Socket &socket, std::int64_t start, std::int64_t arrival,
+    template <typename SocketType>
+    typename SocketType::Received receiveBefore(SocketType &socket, unsigned char *buffer,
+                                                std::int64_t deadline, std::int64_t frequency);
+    template <typename SocketType>
+    int latencySince(SocketType &socket, std::int64_t start, std::int64_t arrival,
                      std::int64_t frequency);
     void reportSendFailure(int error);
 
     // Lets the test suite reach the sequence number and single probes.
     friend struct PingWorkerTestAccess;
 
+    // The target as ASCII where it is an IPv6 literal, else empty.
+    const QByteArray ipv6Text;
     std::atomic<bool> running;
     QTimer *timer;
     quint16 sequence;
@@ -75,6 +83,7 @@ private:
     // The socket of the probe waiting for its reply, which stop() wakes.
     QMutex waitingMutex;
     icmp::Socket *waitingSocket;
+    icmp::Socket6 *waitingSocket6;
 };
 
 #endif // ZENTIRO_PINGWORKER_H

@@ -14,6 +14,7 @@ const QString wrongParts = ListParser::refusal(QStringLiteral("1.2.3"));
 const QString badValue = ListParser::refusal(QStringLiteral("1.2.3.256"));
 const QString noHost = QString::fromUtf8("0.0.0.0 不指向任何主机");
 const QString broadcast = QString::fromUtf8("255.255.255.255 是广播地址，不是一台主机");
+const QString badIpv6 = ListParser::refusal(QStringLiteral("1::2::3"));
 
 // count distinct loopback addresses, one a line, starting at 127.1.0.1.
 QByteArray distinctLines(int count)
@@ -121,6 +122,10 @@ void TestListParser::parse_data()
     QTest::newRow("address with a comma")
         << QByteArray("10.0.0.1,10.0.0.2\n") << QStringList()
         << QStringList{"1:10.0.0.1,10.0.0.2:" + wrongParts};
+    QTest::newRow("IPv6 literals as written, with names and zones")
+        << QByteArray("2001:DB8::1 core\nfe80::1%eth0 link # by the zone\n::1\n64:ff9b::10.0.0.1\n")
+        << QStringList{"2001:DB8::1|core@1", "fe80::1%eth0|link@2", "::1|@3", "64:ff9b::10.0.0.1|@4"}
+        << QStringList();
 }
 
 void TestListParser::parse()
@@ -153,7 +158,12 @@ void TestListParser::badAddressIsRefused_data()
     QTest::newRow("three parts") << "10.0.7" << wrongParts;
     QTest::newRow("five parts") << "10.0.0.1.2" << wrongParts;
     QTest::newRow("single number") << "2130706433" << wrongParts;
-    QTest::newRow("IPv6") << "2001:db8::1" << wrongParts;
+    QTest::newRow("IPv6 with two gaps") << "2001:db8::1::2" << badIpv6;
+    QTest::newRow("IPv6 with nine groups") << "1:2:3:4:5:6:7:8:9" << badIpv6;
+    QTest::newRow("IPv6 group of five digits") << "2001:db8::12345" << badIpv6;
+    QTest::newRow("IPv6 ending in one colon") << "2001:db8:" << badIpv6;
+    QTest::newRow("IPv6 with a bad IPv4 tail") << "::ffff:1.2.3.256" << badIpv6;
+    QTest::newRow("IPv6 zone without a name") << "fe80::1%" << QString::fromUtf8("% 后缺少接口名");
 }
 
 void TestListParser::badAddressIsRefused()
@@ -176,6 +186,11 @@ void TestListParser::hostlessAddressIsRefused_data()
     QTest::newRow("any address") << "0.0.0.0" << noHost;
     QTest::newRow("any address, zero-padded") << "000.0.00.0" << noHost;
     QTest::newRow("broadcast") << "255.255.255.255" << broadcast;
+    QTest::newRow("IPv6 unspecified") << "::" << QString::fromUtf8(":: 不指向任何主机");
+    QTest::newRow("IPv6 unspecified, long") << "0:0:0:0:0:0:0:0" << QString::fromUtf8(":: 不指向任何主机");
+    QTest::newRow("IPv6 multicast") << "ff02::1" << QString::fromUtf8("ff02::1 是组播地址，不是一台主机");
+    QTest::newRow("IPv4-mapped") << "::ffff:10.0.0.1"
+                                 << QString::fromUtf8("::ffff:10.0.0.1 是 IPv4 映射地址，请直接写 IPv4 地址");
     QTest::newRow("broadcast, zero-padded") << "255.255.255.0255" << broadcast;
 }
 
@@ -204,6 +219,12 @@ void TestListParser::oneTargetPerAddressValue_data()
     QTest::newRow("the plain text first")
         << "127.1.2.10\n127.1.2.0010\n10.0.0.1\n127.001.02.10\n"
         << QStringList{"127.1.2.10|@1", "127.1.2.10|@2", "10.0.0.1|@3", "127.1.2.10|@4"};
+    QTest::newRow("IPv6 written two ways")
+        << "fd00:7a::1 a\nFD00:7A:0:0:0:0:0:1 b\nfd00:7a::2\n"
+        << QStringList{"fd00:7a::1|a@1", "fd00:7a::1|b@2", "fd00:7a::2|@3"};
+    QTest::newRow("IPv6 zones apart")
+        << "fe80::1%zt6near\nfe80::1%zt6far\nfe80::0:1%zt6near\nfe80::1\n"
+        << QStringList{"fe80::1%zt6near|@1", "fe80::1%zt6far|@2", "fe80::1%zt6near|@3", "fe80::1|@4"};
     QTest::newRow("a sign the octet check takes")
         << "127.1.2.+12\n127.1.2.0012\n127.1.2.12\n"
         << QStringList{"127.1.2.+12|@1", "127.1.2.+12|@2", "127.1.2.+12|@3"};
@@ -361,6 +382,10 @@ void TestListParser::paste_data()
         << QStringList{"10.0.0.1|@3"}
         << QStringList{"1:please:" + wrongParts, "2:ping:" + wrongParts, "4:and:" + wrongParts,
                        "5:10.0.0.256:" + badValue};
+    QTest::newRow("IPv6 among IPv4")
+        << "10.0.0.1, fd00:7a::1;fe80::2%zt6near\t10.0.0.2"
+        << QStringList{"10.0.0.1|@1", "fd00:7a::1|@2", "fe80::2%zt6near|@3", "10.0.0.2|@4"}
+        << QStringList();
     QTest::newRow("nothing but separators") << " ,;\n\t" << QStringList() << QStringList();
     QTest::newRow("empty") << QString() << QStringList() << QStringList();
 }

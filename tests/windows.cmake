@@ -71,6 +71,8 @@ function(zentiro_add_windows_tests)
     # CAP_NET_RAW where ping_group_range admits the test's group.
     zentiro_add_test(tst_pingworker_win SOURCES tst_pingworker_win.cpp RESPONDER ${targets})
     zentiro_add_wine_test(tst_pingworker_win_unprivileged tst_pingworker_win datagram RESPONDER ${targets})
+    # IPv6 through the system's helper, where Wine has one.
+    zentiro_add_test(tst_pingworker6_win SOURCES tst_pingworker6_win.cpp)
     # Neither way open: one hint per run.
     zentiro_add_test(tst_pingworker_win_refused SOURCES tst_pingworker_win_refused.cpp UNPRIVILEGED refused)
 

@@ -345,6 +345,62 @@ def headless_row(program, targets, seconds, results):
     }
 
 
+# The IPv6 comparison: a ULA prefix routed to the namespace's loopback, where
+# the kernel answers every address in it, and an IPv4 /24 beside it.
+IPV6_PREFIX = "fd00:7b::"
+IPV4_BESIDE = "127.1.6."
+PROBES_TOTAL = re.compile(r"^zentiro_probes_total\{[^}]*\} (\d+)$")
+
+
+def headless_cpu(program, addresses, seconds, path):
+    """zentiro --headless on addresses for seconds: CPU per probe (us) and probes."""
+    with open(path, "w") as out:
+        out.write("\n".join(addresses) + "\n")
+    port = free_port()
+    process = subprocess.Popen([program, "--headless", "--metrics-listen", f"127.0.0.1:{port}", path],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    time.sleep(seconds)
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    with opener.open(f"http://127.0.0.1:{port}/metrics", timeout=10) as reply:
+        text = reply.read().decode()
+    probes = sum(int(m.group(1)) for m in map(PROBES_TOTAL.match, text.splitlines()) if m)
+    process.send_signal(signal.SIGTERM)
+    _, status, usage = os.wait4(process.pid, 0)
+    process.returncode = 0  # reaped above
+    if status != 0:
+        sys.exit(f"benchmark: {program} --headless failed:\n{process.stderr.read()}")
+    return 1e6 * (usage.ru_utime + usage.ru_stime) / probes, probes
+
+
+def ipv6_comparison(program, targets, seconds, rounds, results):
+    """Zentiro --headless on targets IPv4 and as many IPv6 loopback addresses in
+    turn, all answered by the kernel: CPU per probe of each family."""
+    subprocess.run(["ip", "-6", "route", "replace", "local", IPV6_PREFIX + "/64", "dev", "lo"], check=True)
+    for knob in ("/proc/sys/net/ipv4/icmp_echo_ignore_all", "/proc/sys/net/ipv6/icmp/echo_ignore_all"):
+        with open(knob, "w") as setting:
+            setting.write("0")
+    families = {"IPv4": [IPV4_BESIDE + str(h) for h in range(1, targets + 1)],
+                "IPv6": [f"{IPV6_PREFIX}{h:x}" for h in range(1, targets + 1)]}
+    figures = {family: [] for family in families}
+    for round_ in range(rounds):
+        for family, addresses in families.items():
+            print(f"{targets} {family} targets, round {round_ + 1}", flush=True)
+            path = os.path.join(results, f"ipv6-{family}-{targets}.txt")
+            figures[family].append(headless_cpu(program, addresses, seconds, path)[0])
+    lines = [f"Zentiro --headless, {targets} targets answered by the kernel on the namespace's "
+             f"loopback ({IPV4_BESIDE}1- and {IPV6_PREFIX}1-), {seconds} s each, the families in turn, "
+             f"{rounds} rounds; CPU (user+sys) per probe, median of the rounds.", "",
+             "| Family | CPU per probe (µs) | rounds (µs) |", "|---|---:|---|"]
+    for family, values in figures.items():
+        lines.append(f"| {family} | {median(values):.1f} | {', '.join(f'{v:.1f}' for v in values)} |")
+    ratio = median(figures["IPv6"]) / median(figures["IPv4"])
+    lines += ["", f"IPv6 / IPv4: {ratio:.3f}"]
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(results, "benchmark-ipv6.md"), "w") as out:
+        out.write(text)
+    return text
+
+
 class BackgroundLoad:
     """Two compiler processes at nice 19, compiling over and over."""
 
@@ -499,6 +555,9 @@ def main():
                         help="also measure under two compiler processes at nice 19")
     parser.add_argument("--profile", type=int, default=0, metavar="TARGETS",
                         help="perf profile and system-call counts for TARGETS")
+    parser.add_argument("--ipv6", type=int, default=0, metavar="TARGETS",
+                        help="CPU per probe of TARGETS IPv4 and IPv6 loopback targets, headless")
+    parser.add_argument("--rounds", type=int, default=3, help="rounds of --ipv6")
     options = parser.parse_args()
     refuse_outside_namespace(options.ping_groups)
     PING_GROUPS[0] = options.ping_groups
@@ -535,6 +594,10 @@ def main():
 
     if options.profile:
         profile(bench, responder_program, options.profile, options.seconds, options.results)
+        return
+
+    if options.ipv6:
+        print(ipv6_comparison(program, options.ipv6, options.seconds, options.rounds, options.results))
         return
 
     rows, references, plot, stops = [], [], [], []

@@ -13,6 +13,10 @@
 #                                           datagram socket (raw sockets, filter)
 #   sh tools/benchmark.sh --long [SECONDS]  255 targets for SECONDS (600): RSS,
 #                                           threads and open fds at start and end
+#   sh tools/benchmark.sh --ipv6 TARGETS [--seconds N] [--raw]
+#                                           CPU per probe of Zentiro --headless on
+#                                           TARGETS IPv4 and IPv6 loopback targets
+#                                           (results/benchmark-ipv6.md)
 #   sh tools/benchmark.sh --profile TARGETS [--seconds N]
 #                                           where the time goes: the top of a perf
 #                                           report (results/profile-TARGETS.txt) and
@@ -31,6 +35,7 @@ long=0
 load=
 groups="0 2147483647"
 profile=0
+ipv6=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds)
@@ -49,6 +54,10 @@ while [ $# -gt 0 ]; do
         profile=$2
         shift 2
         ;;
+    --ipv6)
+        ipv6=$2
+        shift 2
+        ;;
     --long)
         long=600
         shift
@@ -59,7 +68,7 @@ while [ $# -gt 0 ]; do
         ;;
     *)
         echo "usage: sh tools/benchmark.sh [--seconds N] [--load] [--raw] | --long [SECONDS]" \
-            "| --profile TARGETS [--seconds N]" >&2
+            "| --profile TARGETS [--seconds N] | --ipv6 TARGETS [--seconds N] [--raw]" >&2
         exit 2
         ;;
     esac
@@ -80,6 +89,10 @@ if [ "$long" -gt 0 ]; then
 fi
 if [ "$profile" -gt 0 ]; then
     run --profile "$profile" --seconds "$seconds"
+    exit 0
+fi
+if [ "$ipv6" -gt 0 ]; then
+    run --ipv6 "$ipv6" --seconds "$seconds"
     exit 0
 fi
 run --seconds "$seconds" $load

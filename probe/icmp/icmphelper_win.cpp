@@ -14,14 +14,13 @@
 #include <cstring>
 
 #include "probe/icmp/echodatagram.h"
+#include "probe/icmp/helperrequest_win.h"
 #include "probe/icmp/performancecounter_win.h"
 #include "probe/icmp/wire.h"
 
 namespace icmp {
 namespace {
 
-// Room for the reply record, the echoed data and an ICMP error message.
-constexpr DWORD replySpace = 2048;
 constexpr std::size_t maxDataSize = 1024;
 constexpr std::int64_t millisecondsPerSecond = 1000;
 
@@ -49,46 +48,6 @@ int unreachableCode(DWORD status)
         return -1;
     }
 }
-
-// A request's reply buffer and completion event. The system writes to them
-// until the request ends, which may come after its socket is gone.
-struct EchoRequest
-{
-    EchoRequest() : done(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    ~EchoRequest()
-    {
-        if (done)
-            ::CloseHandle(done);
-    }
-    EchoRequest(const EchoRequest &) = delete;
-    EchoRequest &operator=(const EchoRequest &) = delete;
-
-    const HANDLE done;
-    alignas(8) unsigned char reply[replySpace] = {};
-};
-
-void CALLBACK releaseWhenDone(PTP_CALLBACK_INSTANCE, PVOID context, PTP_WAIT wait, TP_WAIT_RESULT)
-{
-    delete static_cast<EchoRequest *>(context);
-    ::CloseThreadpoolWait(wait);
-}
-
-// Frees a request still in progress once the system has finished with it.
-void releaseWhenFinished(std::unique_ptr<EchoRequest> request)
-{
-    const PTP_WAIT wait = ::CreateThreadpoolWait(&releaseWhenDone, request.get(), nullptr);
-    // Without a wait the request is left allocated rather than written to
-    // after it was freed.
-    EchoRequest *const owned = request.release();
-    if (wait)
-        ::SetThreadpoolWait(wait, owned->done, nullptr);
-}
-
-// Under Wine 8, requests with an event alone crash the process once a dozen
-// or more run at once (its heap breaks); with an APC routine as well they do
-// not. So one comes along that does nothing: the event says when the request
-// has ended. The thread runs it at its next alertable wait.
-void WINAPI requestEnded(void *, void *, unsigned long) {}
 
 class HelperSocket final : public Socket
 {

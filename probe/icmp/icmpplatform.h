@@ -8,7 +8,7 @@
 
 // The operating system's side of a probe: socket library, ICMP sockets and the
 // high-resolution counter. Free of Qt so the Windows half builds without it.
-// Addresses are IPv4 in network byte order. One file per system implements it.
+// IPv4 addresses are in network byte order. One file per system implements it.
 namespace icmp {
 
 // One ICMP socket, opened for one probe and closed when destroyed.
@@ -69,6 +69,52 @@ protected:
     Socket() = default;
 };
 
+// An IPv6 address and the interface index of its zone (0 without one).
+struct Ipv6Address
+{
+    unsigned char bytes[16] = {};
+    std::uint32_t scope = 0;
+};
+
+// One ICMPv6 socket, as Socket is for IPv4. receive() hands back the ICMPv6
+// message without the IPv6 header, the way a raw ICMPv6 socket delivers it;
+// the system has checked its checksum already.
+class Socket6
+{
+public:
+    struct Received
+    {
+        Socket::Received::Status status = Socket::Received::Status::Failed;
+        std::size_t length = 0;
+        Ipv6Address source;
+        std::int64_t arrival = 0;
+
+        static Received timedOut()
+        {
+            Received result;
+            result.status = Socket::Received::Status::TimedOut;
+            return result;
+        }
+    };
+
+    virtual ~Socket6() = default;
+    Socket6(const Socket6 &) = delete;
+    Socket6 &operator=(const Socket6 &) = delete;
+
+    // As Socket's: ICMPv6 errors from destination quoting the request then
+    // arrive as the destination unreachable messages they stand for.
+    virtual bool restrictTo(const Ipv6Address &destination, std::uint16_t identifier) = 0;
+    // The system computes the checksum of what is sent.
+    virtual bool send(const void *data, std::size_t size, const Ipv6Address &destination) = 0;
+    virtual std::int64_t departure() { return 0; }
+    virtual Received receive(void *buffer, std::size_t size, int milliseconds) = 0;
+    virtual int lastError() const = 0;
+    virtual void interrupt() {}
+
+protected:
+    Socket6() = default;
+};
+
 class Platform
 {
 public:
@@ -83,6 +129,21 @@ public:
     // How to allow probing, once per process after openSocket() was refused
     // for lack of rights; nullptr otherwise.
     virtual const char *takeAccessHint() { return nullptr; }
+    // An ICMPv6 socket; nullptr with the error number in *error, also where
+    // the system offers none.
+    virtual std::unique_ptr<Socket6> openSocket6(int *error)
+    {
+        *error = invalidArgumentError();
+        return nullptr;
+    }
+    // Reads an IPv6 literal in ASCII, with an optional zone after "%" (an
+    // interface name or index): 0, or the error number why it can't be used.
+    virtual int readIpv6(const char *text, Ipv6Address *address)
+    {
+        (void)text;
+        (void)address;
+        return invalidArgumentError();
+    }
     // The error number the system gives for an invalid argument.
     virtual int invalidArgumentError() const = 0;
     // Monotonic high-resolution counter and its counts per second.

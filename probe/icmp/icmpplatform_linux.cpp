@@ -8,7 +8,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 
+#include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -16,6 +21,7 @@
 #include "probe/icmp/arrivalnotes_linux.h"
 #include "probe/icmp/crowdedidentifiers_linux.h"
 #include "probe/icmp/datagramsocket_linux.h"
+#include "probe/icmp/icmp6socket_linux.h"
 #include "probe/icmp/monotonicclock_linux.h"
 #include "probe/icmp/rawsocket_linux.h"
 
@@ -29,6 +35,20 @@ const char accessHintText[] =
 bool isPermissionError(int error)
 {
     return error == EPERM || error == EACCES;
+}
+
+constexpr char zoneMark = '%';
+constexpr std::size_t longestIpv6Text = INET6_ADDRSTRLEN;
+
+// A zone's interface index: its number, or the interface of that name.
+std::uint32_t zoneIndex(const char *zone)
+{
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long number = std::strtoul(zone, &end, 10);
+    if (*zone >= '0' && *zone <= '9' && *end == '\0' && errno == 0 && number <= UINT32_MAX)
+        return std::uint32_t(number);
+    return ::if_nametoindex(zone);
 }
 
 class LinuxPlatform final : public Platform
@@ -64,6 +84,48 @@ public:
         return nullptr;
     }
 
+    // As openSocket(), for ICMPv6; the same sysctl admits its datagram socket.
+    std::unique_ptr<Socket6> openSocket6(int *error) override
+    {
+        if (!datagram6Refused) {
+            const int datagram = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+            if (datagram >= 0)
+                return std::make_unique<Icmp6Socket>(datagram, Icmp6Socket::Kind::Datagram);
+            if (!isPermissionError(errno)) {
+                *error = errno;
+                return nullptr;
+            }
+            datagram6Refused = true;
+        }
+        const int raw = ::socket(AF_INET6, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMPV6);
+        if (raw >= 0)
+            return std::make_unique<Icmp6Socket>(raw, Icmp6Socket::Kind::Raw);
+        *error = errno;
+        if (isPermissionError(*error))
+            hint.noteRefused();
+        return nullptr;
+    }
+
+    int readIpv6(const char *text, Ipv6Address *address) override
+    {
+        const char *zone = std::strchr(text, zoneMark);
+        const std::size_t length = zone ? std::size_t(zone - text) : std::strlen(text);
+        if (length >= longestIpv6Text)
+            return EINVAL;
+        char plain[longestIpv6Text] = {};
+        std::memcpy(plain, text, length);
+        in6_addr bytes {};
+        // IPv4-mapped addresses would leave as IPv4, not as ICMPv6.
+        if (::inet_pton(AF_INET6, plain, &bytes) != 1 || IN6_IS_ADDR_V4MAPPED(&bytes))
+            return EINVAL;
+        std::memcpy(address->bytes, &bytes, sizeof address->bytes);
+        address->scope = 0;
+        if (!zone)
+            return 0;
+        address->scope = zone[1] == '\0' ? 0 : zoneIndex(zone + 1);
+        return address->scope == 0 ? ENODEV : 0;
+    }
+
     const char *takeAccessHint() override { return hint.take(); }
 
     int invalidArgumentError() const override { return EINVAL; }
@@ -75,6 +137,7 @@ public:
 private:
     ArrivalNotes arrivalNotes;
     std::atomic<bool> datagramRefused { false };
+    std::atomic<bool> datagram6Refused { false };
     AccessHint hint { accessHintText };
     CrowdedIdentifiers crowded;
 };

@@ -8,11 +8,17 @@
 #endif
 #include <winsock2.h>
 #include <windows.h>
+#include <ws2tcpip.h>
+#include <iphlpapi.h>
+#include <netioapi.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 #include "probe/icmp/accesshint.h"
+#include "probe/icmp/icmphelper6_win.h"
 #include "probe/icmp/icmphelper_win.h"
 #include "probe/icmp/performancecounter_win.h"
 
@@ -234,6 +240,34 @@ public:
         if (helperRefused)
             hint.noteRefused();
         return nullptr;
+    }
+
+    // IPv6 goes through the helper alone, which needs no rights.
+    std::unique_ptr<Socket6> openSocket6(int *error) override
+    {
+        return openHelperSocket6(error, helperRefused);
+    }
+
+    int readIpv6(const char *text, Ipv6Address *address) override
+    {
+        const char *zone = std::strchr(text, '%');
+        const std::size_t length = zone ? std::size_t(zone - text) : std::strlen(text);
+        char plain[INET6_ADDRSTRLEN] = {};
+        if (length >= sizeof plain)
+            return WSAEINVAL;
+        std::memcpy(plain, text, length);
+        in6_addr bytes {};
+        if (::inet_pton(AF_INET6, plain, &bytes) != 1 || IN6_IS_ADDR_V4MAPPED(&bytes))
+            return WSAEINVAL;
+        std::memcpy(address->bytes, &bytes, sizeof address->bytes);
+        address->scope = 0;
+        if (!zone)
+            return 0;
+        char *end = nullptr;
+        const unsigned long number = std::strtoul(zone + 1, &end, 10);
+        const bool numeric = zone[1] >= '0' && zone[1] <= '9' && *end == '\0';
+        address->scope = numeric ? ULONG(number) : (zone[1] == '\0' ? 0 : ::if_nametoindex(zone + 1));
+        return address->scope == 0 ? WSAEADDRNOTAVAIL : 0;
     }
 
     const char *takeAccessHint() override { return hint.take(); }

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include <linux/errqueue.h>
-#include <linux/net_tstamp.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include "platform/eintr.h"
 #include "probe/icmp/echodatagram.h"
+#include "probe/icmp/kernelstamps_linux.h"
 #include "probe/icmp/monotonicclock_linux.h"
 
 namespace icmp {
@@ -28,48 +28,9 @@ sockaddr_in socketAddress(std::uint32_t address)
     return result;
 }
 
-// What the kernel makes of an ICMP error on a connected socket (or one with
-// IP_RECVERR); the error queue tells who sent it.
-bool isIcmpError(int error)
-{
-    switch (error) {
-    case ENETUNREACH:
-    case EHOSTUNREACH:
-    case ENOPROTOOPT:
-    case ECONNREFUSED:
-    case EMSGSIZE:
-    case EOPNOTSUPP:
-    case EHOSTDOWN:
-    case ENONET:
-    case EPROTO:
-        return true;
-    default:
-        return false;
-    }
-}
-
 Socket::Received failure()
 {
     return {};
-}
-
-// The kernel's software time stamps: when each datagram arrived and, on
-// the error queue without the datagram itself, when each request left.
-constexpr unsigned timestampFlags = SOF_TIMESTAMPING_TX_SOFTWARE | SOF_TIMESTAMPING_RX_SOFTWARE
-    | SOF_TIMESTAMPING_SOFTWARE | SOF_TIMESTAMPING_OPT_TSONLY;
-
-// A software stamp of a message, on the wall clock; 0 when it carries none.
-std::int64_t wallStampOf(msghdr &message)
-{
-    for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
-        if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SCM_TIMESTAMPING
-            && entry->cmsg_len >= CMSG_LEN(sizeof(scm_timestamping))) {
-            scm_timestamping stamps;
-            std::memcpy(&stamps, CMSG_DATA(entry), sizeof stamps);
-            return nanoseconds(stamps.ts[0]);
-        }
-    }
-    return 0;
 }
 
 } // namespace
