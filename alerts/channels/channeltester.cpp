@@ -1,14 +1,24 @@
 // SPDX-License-Identifier: MIT
 #include "alerts/channels/channeltester.h"
 
+#include "alerts/channels/channelmessage.h"
+#include "alerts/channels/channelsender.h"
+#include "alerts/channels/curltransfer.h"
+
+#include <QDateTime>
 #include <QTimer>
 
 ChannelTester::ChannelTester(QObject *parent)
     : QObject(parent)
 {
+    CurlTransfer::initialise();
 }
 
-ChannelTester::~ChannelTester() = default;
+ChannelTester::~ChannelTester()
+{
+    abort = true;
+    delete sender;
+}
 
 void ChannelTester::send(const ChannelConfig &channel)
 {
@@ -17,10 +27,13 @@ void ChannelTester::send(const ChannelConfig &channel)
         return;
     }
     busy = true;
-    const QString problem = channel.problem();
-    QTimer::singleShot(0, this, [this, problem] {
-        report(false, problem.isEmpty() ? QStringLiteral("发送尚不可用") : problem);
-    });
+    if (!sender) {
+        sender = new ChannelSender(abort);
+        connect(sender, &ChannelSender::finished, this, [this](ChannelSend::Result result, const QString &text) {
+            report(result == ChannelSend::Result::Delivered, text);
+        });
+    }
+    sender->send(channel, ChannelMessage::sample(QDateTime::currentMSecsSinceEpoch()));
 }
 
 void ChannelTester::report(bool delivered, const QString &outcome)

@@ -7,6 +7,10 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
+
+class ChannelSender;
+
 // "发送测试": sends a sample message through one channel, away from the
 // calling thread, once, without retries, and tells how it went. The outcome
 // text names no secret. A tester sends one message at a time; a send asked
@@ -32,6 +36,8 @@ private:
     void report(bool delivered, const QString &outcome);
 
     bool busy = false;
+    std::atomic<bool> abort{false};
+    ChannelSender *sender = nullptr;
 };
 
 #endif // ZENTIRO_CHANNELTESTER_H
