@@ -19,8 +19,17 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.metricsListen = valueOf(listenOption, arguments, &i);
             continue;
         }
+        const QString settingsOption = QStringLiteral("--settings");
+        if (!optionsEnded
+            && (argument == settingsOption || argument.startsWith(settingsOption + QLatin1Char('=')))) {
+            options.settingsRequested = true;
+            options.settingsFile = valueOf(settingsOption, arguments, &i);
+            continue;
+        }
         options.take(argument, optionsEnded);
     }
+    if (options.settingsRequested && !options.headless)
+        options.problems.append(QStringLiteral("zentiro: --settings is for --headless; ignored"));
     return options;
 }
 
@@ -60,7 +69,7 @@ QString StartOptions::usage()
 {
     return QStringLiteral(
         "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [LIST]\n"
-        "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
+        "       zentiro --headless [--metrics-listen ADDRESS:PORT] [--settings FILE] LIST\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
         "  LIST        open this target list: one IPv4 address a line, optionally\n"
@@ -70,6 +79,9 @@ QString StartOptions::usage()
         "  --metrics-listen ADDRESS:PORT\n"
         "              serve Prometheus metrics at http://ADDRESS:PORT/metrics,\n"
         "              e.g. 127.0.0.1:9469\n"
+        "  --settings FILE\n"
+        "              with --headless: send alerts to the channels of this settings\n"
+        "              file (see docs/alerts.md) instead of the user's own\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"
