@@ -2,9 +2,11 @@
 #include "alerts/preferencesdialog.h"
 
 #include "alerts/preferences/alertspage.h"
+#include "alerts/preferences/channelspage.h"
 #include "alerts/preferences/generalpage.h"
 #include "alerts/preferences/logpage.h"
 #include "alerts/preferences/metricspage.h"
+#include "settings/settings.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -30,6 +32,7 @@ PreferencesDialog::PreferencesDialog(Settings &settings, QWidget *parent)
     pageStack->setObjectName(QStringLiteral("preferencesPageStack"));
     addPage(QStringLiteral("常规"), new GeneralPage(settings));
     addPage(QStringLiteral("提醒"), new AlertsPage(settings));
+    addPage(QStringLiteral("通知渠道"), new ChannelsPage(Settings::filePath()));
     addPage(QStringLiteral("日志"), new LogPage(settings));
     addPage(QStringLiteral("指标"), new MetricsPage(settings));
     connect(pageList, &QListWidget::currentRowChanged, pageStack, &QStackedWidget::setCurrentIndex);
@@ -64,6 +67,17 @@ void PreferencesDialog::updateAcceptable()
     for (const PreferencesPage *page : pages)
         acceptable = acceptable && page->acceptable();
     okButton->setEnabled(acceptable);
+}
+
+void PreferencesDialog::accept()
+{
+    for (int index = 0; index < pages.size(); ++index) {
+        if (!pages.at(index)->save()) {
+            pageList->setCurrentRow(index);
+            return;
+        }
+    }
+    QDialog::accept();
 }
 
 SettingChanges PreferencesDialog::changes() const

@@ -14,8 +14,9 @@ class QStackedWidget;
 class Settings;
 
 // 首选项, in pages: 常规 (the tray), 提醒 (the alert thresholds and
-// notifications), 日志 (the log file) and 指标 (the metrics endpoint), chosen
-// from the list beside them.
+// notifications), 通知渠道 (alerts to people away from the desk), 日志 (the
+// log file) and 指标 (the metrics endpoint), chosen from the list beside
+// them.
 class PreferencesDialog : public QDialog
 {
     Q_OBJECT
@@ -25,6 +26,9 @@ public:
 
     // The values as the pages show them.
     SettingChanges changes() const;
+    // Pages that keep more than settings write it first; one that can't
+    // keeps the dialog open on that page.
+    void accept() override;
 
 private:
     void addPage(const QString &caption, PreferencesPage *page);

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: MIT
-// 首选项 in pages, the toolkit's standard buttons in Chinese, through the
-// window.
+// 首选项 in pages, the toolkit's standard buttons in Chinese, and the
+// alert channels set up on their page, through the window.
+#include "alerts/channels/channelstore.h"
+#include "alerts/preferences/channeleditdialog.h"
 #include "alerts/preferencesdialog.h"
 #include "app/mainwindow.h"
 #include "app/toolkittranslation.h"
 #include "platform/translationfolder.h"
 #include "settings/settingkeys.h"
 #include "settings/settings.h"
+#include "support/httprecorder.h"
+#include "support/netns.h"
 #include "support/preferencepages.h"
 #include "support/windowfixture.h"
 
@@ -15,11 +19,20 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QStandardPaths>
+#include <QTreeWidget>
 #include <QtTest>
+
+namespace {
+// A send to the loopback takes far less; a generous upper bound.
+constexpr int sendWaitMs = 30000;
+} // namespace
 
 class TestPreferences : public WindowFixture
 {
@@ -32,6 +45,11 @@ private slots:
     void settingsOnTheirPages();
     void valueFromAPageIsStored();
     void standardButtonsInChinese();
+    void channelAddedTestedAndRemoved();
+
+private:
+    // Clicks the page's button and returns the channel dialog it opened.
+    ChannelEditDialog *openChannelDialog(PreferencesDialog &dialog, const QString &button);
 };
 
 void TestPreferences::initTestCase()
@@ -39,6 +57,9 @@ void TestPreferences::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     QFile::remove(Settings::filePath());
     QApplication::setQuitOnLastWindowClosed(false);
+    // The test's server is asked directly, never through a proxy.
+    for (const char *proxy : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"})
+        qunsetenv(proxy);
 }
 
 void TestPreferences::cleanupTestCase()
@@ -130,6 +151,90 @@ void TestPreferences::standardButtonsInChinese()
     QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
     dialog->reject();
+}
+
+ChannelEditDialog *TestPreferences::openChannelDialog(PreferencesDialog &dialog, const QString &button)
+{
+    auto *click = dialog.findChild<QPushButton *>(button);
+    if (!click || !click->isVisible() || !click->isEnabled())
+        return nullptr;
+    QTest::mouseClick(click, Qt::LeftButton);
+    const auto shown = [&dialog] {
+        auto *edit = dialog.findChild<ChannelEditDialog *>(QStringLiteral("channelEditDialog"));
+        return edit && edit->isVisible() ? edit : nullptr;
+    };
+    return QTest::qWaitFor([&] { return shown() != nullptr; }, sendWaitMs) ? shown() : nullptr;
+}
+
+// A webhook added with the page's buttons, tested against a local server,
+// written to the settings file on OK, then removed from it again.
+void TestPreferences::channelAddedTestedAndRemoved()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    QFile::remove(Settings::filePath());
+    HttpRecorder server;
+    QVERIFY(server.listen());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/hook").arg(server.port());
+    PreferencesDialog *dialog = PreferencePages::open(*window);
+    QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("通知渠道")));
+    ChannelEditDialog *edit = openChannelDialog(*dialog, QStringLiteral("addChannelButton"));
+    QVERIFY(edit);
+    // As an input method enters it.
+    edit->findChild<QLineEdit *>(QStringLiteral("channelNameEdit"))->insert(QStringLiteral("值班群"));
+    auto *editOk = edit->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QVERIFY(!editOk->isEnabled());
+    QCOMPARE(edit->findChild<QLabel *>(QStringLiteral("channelProblemNote"))->text(),
+             QStringLiteral("缺少以 https:// 或 http:// 开头的地址"));
+    QTest::keyClicks(edit->findChild<QLineEdit *>(QStringLiteral("channelUrlEdit")), url);
+    auto *secret = edit->findChild<QLineEdit *>(QStringLiteral("channelSecretEdit"));
+    QCOMPARE(secret->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(secret, QStringLiteral("hook-secret"));
+    QVERIFY(editOk->isEnabled());
+    QTest::mouseClick(editOk, Qt::LeftButton);
+
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("channelList"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("值班群"));
+    QCOMPARE(list->topLevelItem(0)->text(1), QStringLiteral("Webhook"));
+    QCOMPARE(list->topLevelItem(0)->checkState(2), Qt::Checked);
+    // Sent off the GUI thread: the page says so at once and tells the outcome later.
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("channelNote"));
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("testChannelButton")), Qt::LeftButton);
+    QCOMPARE(note->text(), QStringLiteral("正在向“值班群”发送测试消息…"));
+    QTRY_COMPARE_WITH_TIMEOUT(note->text(), QStringLiteral("“值班群”：已送达"), sendWaitMs);
+    QCOMPARE(server.requests().size(), 1);
+    QVERIFY2(server.requests().at(0).startsWith("POST /hook HTTP/1.1\r\n"), server.requests().at(0).constData());
+    // Nothing is written before OK.
+    QVERIFY(!QFile::exists(Settings::filePath()));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    QVector<ChannelConfig> stored = ChannelStore::load(Settings::filePath());
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.at(0).name, QStringLiteral("值班群"));
+    QCOMPARE(stored.at(0).kind, ChannelConfig::Kind::Webhook);
+    QCOMPARE(stored.at(0).url, url);
+    QCOMPARE(stored.at(0).secret, QStringLiteral("hook-secret"));
+    QCOMPARE(QFile::permissions(Settings::filePath()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+             QFileDevice::Permissions());
+
+    const QPointer<PreferencesDialog> closed(dialog);
+    QTRY_VERIFY(closed.isNull());
+    dialog = PreferencePages::open(*window);
+    QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("通知渠道")));
+    list = dialog->findChild<QTreeWidget *>(QStringLiteral("channelList"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("removeChannelButton")), Qt::LeftButton);
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QVERIFY(ChannelStore::load(Settings::filePath()).isEmpty());
+    QFile file(Settings::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    QVERIFY2(!text.contains("channel.") && !text.contains("hook-secret"), text.constData());
 }
 
 QTEST_MAIN(TestPreferences)

@@ -19,6 +19,9 @@ public:
     virtual void addChanges(SettingChanges &changes) const = 0;
     // False while a value can't be taken: OK waits.
     virtual bool acceptable() const { return true; }
+    // Writes what the page keeps outside the settings above, on OK; false,
+    // with the reason shown on the page, when it could not.
+    virtual bool save() { return true; }
 
 signals:
     void acceptableChanged();

@@ -16,6 +16,11 @@ namespace PreferencePages {
 
 PreferencesDialog *open(QWidget &window)
 {
+    // The shortcut belongs to the window: after an earlier dialog it must be
+    // the active one again.
+    window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&window, preferencesOpenWaitMs))
+        return nullptr;
     QTest::keyClick(&window, Qt::Key_Comma, Qt::ControlModifier);
     const auto shown = [&window] {
         auto *dialog = window.findChild<PreferencesDialog *>(QStringLiteral("preferencesDialog"));
