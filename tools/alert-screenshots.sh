@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # Takes the README's pictures of the event log, the preferences and the tray
-# icons from injected results (nothing is probed). Writes docs/event-log.png,
-# docs/preferences.png and docs/tray-icons.png, then docs/notification.png
+# icons from injected results (nothing is probed or sent). Writes
+# docs/event-log.png, docs/preferences.png, docs/preferences-channels.png,
+# docs/channel-edit.png and docs/tray-icons.png, then docs/notification.png
 # through tools/notification-screenshot.sh.
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,5 +16,6 @@ mkdir -p docs
 config=$(mktemp -d)
 trap 'rm -rf "$config"' EXIT
 env QT_QPA_PLATFORM=offscreen XDG_CONFIG_HOME="$config" "$BENCH_BUILD/bench/zentiro_alert_screenshots" docs
-echo "wrote docs/event-log.png, docs/preferences.png and docs/tray-icons.png"
+echo "wrote docs/event-log.png, docs/preferences.png, docs/preferences-channels.png, docs/channel-edit.png" \
+    "and docs/tray-icons.png"
 sh tools/notification-screenshot.sh

@@ -14,7 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStackedWidget>
+#include <QGroupBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,10 +36,12 @@ ChannelEditDialog::ChannelEditDialog(const ChannelConfig &channel, QWidget *pare
     webFields = new WebChannelFields;
     emailFields = new EmailChannelFields;
     commandFields = new CommandChannelFields;
-    fieldStack = new QStackedWidget;
-    fieldStack->addWidget(webFields);
-    fieldStack->addWidget(emailFields);
-    fieldStack->addWidget(commandFields);
+    // Hidden fields take no room: the dialog is as tall as its kind needs.
+    fieldBox = new QGroupBox;
+    auto *fields = new QVBoxLayout(fieldBox);
+    for (QWidget *each : {static_cast<QWidget *>(webFields), static_cast<QWidget *>(emailFields),
+                          static_cast<QWidget *>(commandFields)})
+        fields->addWidget(each);
     problemNote = new QLabel;
     problemNote->setObjectName(QStringLiteral("channelProblemNote"));
     problemNote->setWordWrap(true);
@@ -49,7 +51,7 @@ ChannelEditDialog::ChannelEditDialog(const ChannelConfig &channel, QWidget *pare
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(fieldStack);
+    layout->addWidget(fieldBox);
     layout->addWidget(problemNote);
     layout->addWidget(buttons);
     load();
@@ -119,16 +121,28 @@ ChannelConfig::Kind ChannelEditDialog::kind() const
     return ChannelConfig::Kind(kindBox->currentData().toInt());
 }
 
+QWidget *ChannelEditDialog::fieldsShown() const
+{
+    switch (kind()) {
+    case ChannelConfig::Kind::Email:
+        return emailFields;
+    case ChannelConfig::Kind::Command:
+        return commandFields;
+    default:
+        return webFields;
+    }
+}
+
 void ChannelEditDialog::kindChosen()
 {
     const ChannelConfig::Kind chosen = kind();
-    if (chosen == ChannelConfig::Kind::Email)
-        fieldStack->setCurrentWidget(emailFields);
-    else if (chosen == ChannelConfig::Kind::Command)
-        fieldStack->setCurrentWidget(commandFields);
-    else
-        fieldStack->setCurrentWidget(webFields);
+    fieldBox->setTitle(ChannelConfig::kindCaption(chosen));
     webFields->setKind(chosen);
+    QWidget *shown = fieldsShown();
+    for (QWidget *each : {static_cast<QWidget *>(webFields), static_cast<QWidget *>(emailFields),
+                          static_cast<QWidget *>(commandFields)})
+        each->setVisible(each == shown);
+    adjustSize();
     updateAcceptable();
 }
 
@@ -144,9 +158,10 @@ ChannelConfig ChannelEditDialog::channel() const
             edited.changes |= check.first;
     }
     edited.reminderMinutes = reminder->value();
-    if (fieldStack->currentWidget() == emailFields)
+    QWidget *shown = fieldsShown();
+    if (shown == emailFields)
         emailFields->store(edited);
-    else if (fieldStack->currentWidget() == commandFields)
+    else if (shown == commandFields)
         commandFields->store(edited);
     else
         webFields->store(edited);

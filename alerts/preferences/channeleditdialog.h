@@ -16,7 +16,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class QStackedWidget;
+class QGroupBox;
 class WebChannelFields;
 
 // One channel's settings: its name, kind, the changes it carries, and the
@@ -37,6 +37,8 @@ private:
     void load();
     void kindChosen();
     void updateAcceptable();
+    // The fields of the kind chosen; the others are hidden.
+    QWidget *fieldsShown() const;
     ChannelConfig::Kind kind() const;
 
     ChannelConfig original;
@@ -45,7 +47,7 @@ private:
     QCheckBox *enabled;
     QVector<QPair<ChannelConfig::Change, QCheckBox *>> changeChecks;
     QSpinBox *reminder;
-    QStackedWidget *fieldStack;
+    QGroupBox *fieldBox;
     WebChannelFields *webFields;
     EmailChannelFields *emailFields;
     CommandChannelFields *commandFields;

@@ -39,6 +39,7 @@ void WebChannelFields::setRowShown(QWidget *field, bool shown)
 void WebChannelFields::load(const ChannelConfig &channel)
 {
     url->setText(channel.url);
+    url->setCursorPosition(0);
     headers->setPlainText(channel.headers.join(QLatin1Char('\n')));
     secret->setText(channel.secret);
     caFile->setText(channel.caFile);
