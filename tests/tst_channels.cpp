@@ -411,7 +411,8 @@ void TestChannels::hungServerDelaysNothing()
     for (const QString &address : addresses)
         core->result(address, answeredMs);
     QCOMPARE(core->monitor().count(State::Up), 2);
-    QVERIFY(QTest::qWaitFor([&] { return answering->records().size() == 2; }, waitMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return notes(*core).filter(QStringLiteral("渠道“运维群 b-answering”已送达")).size() == 2; }, waitMs));
     QVERIFY2(meter.longestMs() < longestStallMs, qPrintable(QString::number(meter.longestMs())));
     QCOMPARE(notes(*core).filter(QStringLiteral("a-hung")), QStringList());
     // Ending cuts the hung send short; its message waits in the outbox.
