@@ -347,10 +347,15 @@ bool MonitoringCore::load(const QString &path, QTextStream &errors)
     if (!run.load(path, errors))
         return false;
     QStringList addresses;
+    QHash<QString, QString> listNames;
     for (const ListEntry &entry : run.targets()) {
         addresses.append(entry.address);
         setName(entry.address, entry.name);
+        listNames.insert(entry.address, entry.name);
     }
+    // Without a window the list names the targets, in the alerts as well.
+    if (!nameSource)
+        setNameSource([listNames](const QString &address) { return listNames.value(address); });
     setTargets(addresses);
     return true;
 }

@@ -9,9 +9,9 @@
 #include "platform/translationfolder.h"
 #include "settings/settingkeys.h"
 #include "settings/settings.h"
-#include "support/httprecorder.h"
 #include "support/netns.h"
 #include "support/preferencepages.h"
+#include "support/recordinghttpserver.h"
 #include "support/windowfixture.h"
 
 #include <QApplication>
@@ -172,7 +172,7 @@ void TestPreferences::channelAddedTestedAndRemoved()
 {
     ZENTIRO_REQUIRE_NETNS();
     QFile::remove(Settings::filePath());
-    HttpRecorder server;
+    RecordingHttpServer server({200});
     QVERIFY(server.listen());
     const QString url = QStringLiteral("http://127.0.0.1:%1/hook").arg(server.port());
     PreferencesDialog *dialog = PreferencePages::open(*window);
@@ -204,7 +204,7 @@ void TestPreferences::channelAddedTestedAndRemoved()
     QCOMPARE(note->text(), QStringLiteral("正在向“值班群”发送测试消息…"));
     QTRY_COMPARE_WITH_TIMEOUT(note->text(), QStringLiteral("“值班群”：已送达"), sendWaitMs);
     QCOMPARE(server.requests().size(), 1);
-    QVERIFY2(server.requests().at(0).startsWith("POST /hook HTTP/1.1\r\n"), server.requests().at(0).constData());
+    QCOMPARE(server.requests().at(0).target, QByteArray("/hook"));
     // Nothing is written before OK.
     QVERIFY(!QFile::exists(Settings::filePath()));
     QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -47,7 +47,11 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
     QString error;
     if (!outbox.load(&error))
         QTimer::singleShot(0, this, [this, error] { emit outcome(error); });
-    // Left over from the last run: sent once the caller has heard of it.
+    // Left over from the last run: tried again at once, as soon as the
+    // caller has heard of it.
+    const qint64 nowMs = this->clock();
+    for (Outbox::Entry &entry : outbox.entries)
+        entry.nextMs = std::min(entry.nextMs, nowMs);
     if (!outbox.entries.isEmpty())
         QTimer::singleShot(0, this, &ChannelDelivery::dispatch);
 }

@@ -79,7 +79,7 @@ void common(Handle &handle, const QByteArray &url, const QByteArray &caFile, con
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
 }
 
-CurlTransfer::Result perform(Handle &handle, CurlTransfer::Result result)
+CurlTransfer::Result perform(Handle &handle, CurlTransfer::Result &result)
 {
     if (!handle.curl) {
         result.error = QStringLiteral("libcurl 无法初始化");
