@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
@@ -46,6 +47,7 @@ private slots:
     void valueFromAPageIsStored();
     void standardButtonsInChinese();
     void channelAddedTestedAndRemoved();
+    void channelEditedByKind();
 
 private:
     // Clicks the page's button and returns the channel dialog it opened.
@@ -235,6 +237,52 @@ void TestPreferences::channelAddedTestedAndRemoved()
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
     QVERIFY2(!text.contains("channel.") && !text.contains("hook-secret"), text.constData());
+}
+
+// Editing shows the kind's own fields; what is not changed is kept.
+void TestPreferences::channelEditedByKind()
+{
+    QFile::remove(Settings::filePath());
+    ChannelConfig robot;
+    robot.id = QStringLiteral("duty");
+    robot.name = QStringLiteral("值班群");
+    robot.kind = ChannelConfig::Kind::DingTalk;
+    robot.url = QStringLiteral("http://127.0.0.1:9/robot");
+    robot.secret = QStringLiteral("SECrobot");
+    QString error;
+    QVERIFY2(ChannelStore::save(Settings::filePath(), {robot}, &error), qPrintable(error));
+    PreferencesDialog *dialog = PreferencePages::open(*window);
+    QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("通知渠道")));
+    auto *list = dialog->findChild<QTreeWidget *>(QStringLiteral("channelList"));
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualItemRect(list->topLevelItem(0)).center());
+    ChannelEditDialog *edit = openChannelDialog(*dialog, QStringLiteral("editChannelButton"));
+    QVERIFY(edit);
+    auto *secret = edit->findChild<QLineEdit *>(QStringLiteral("channelSecretEdit"));
+    QVERIFY(secret->isVisible());
+    QCOMPARE(secret->text(), robot.secret);
+    QVERIFY(!edit->findChild<QWidget *>(QStringLiteral("channelHeadersEdit"))->isVisible());
+    // Another kind: its fields, and what it lacks.
+    auto *kind = edit->findChild<QComboBox *>(QStringLiteral("channelKindBox"));
+    kind->setCurrentIndex(kind->findText(QStringLiteral("命令")));
+    QVERIFY(edit->findChild<QWidget *>(QStringLiteral("channelProgramEdit"))->isVisible());
+    QVERIFY(!secret->isVisible());
+    QCOMPARE(edit->findChild<QLabel *>(QStringLiteral("channelProblemNote"))->text(), QStringLiteral("缺少要运行的程序"));
+    kind->setCurrentIndex(kind->findText(QStringLiteral("钉钉机器人")));
+    auto *name = edit->findChild<QLineEdit *>(QStringLiteral("channelNameEdit"));
+    name->clear();
+    name->insert(QStringLiteral("运维群"));
+    QTest::mouseClick(edit->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(list->topLevelItem(0)->text(0), QStringLiteral("运维群"));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+
+    const QVector<ChannelConfig> stored = ChannelStore::load(Settings::filePath());
+    QCOMPARE(stored.size(), 1);
+    ChannelConfig expected = robot;
+    expected.name = QStringLiteral("运维群");
+    QVERIFY(stored.at(0) == expected);
 }
 
 QTEST_MAIN(TestPreferences)
