@@ -123,6 +123,7 @@ private slots:
     void commandGetsEventAndJson();
     void commandPastItsTimeLimitIsEnded();
     void headlessAlertsThroughWebhook();
+    void headlessRefusesUnreadableSettings();
 
 private:
     ChannelConfig webhook(const QString &id, const ScriptServer &server) const;
@@ -579,6 +580,22 @@ void TestChannels::headlessAlertsThroughWebhook()
     const QJsonObject down = body[QStringLiteral("targets")].toArray().first().toObject();
     QCOMPARE(down[QStringLiteral("name")].toString(), QStringLiteral("交换机"));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestChannels::headlessRefusesUnreadableSettings()
+{
+    const QString list = folder->filePath(QStringLiteral("targets.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("127.1.9.1\n");
+    file.close();
+    const QString missing = folder->filePath(QStringLiteral("missing.ini"));
+    QProcess program;
+    program.start(QStringLiteral(ZENTIRO_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--settings"), missing, list});
+    QVERIFY(program.waitForFinished(waitMs));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             QStringLiteral("zentiro: cannot read the settings file %1\n").arg(missing));
 }
 
 QTEST_GUILESS_MAIN(TestChannels)
