@@ -4,6 +4,7 @@
 #include "alerts/alerttext.h"
 #include "alerts/channels/channelsender.h"
 #include "alerts/channels/channelstore.h"
+#include "alerts/channels/outboxwriter.h"
 #include "alerts/channels/curltransfer.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
     , clock(std::move(clock))
     , gatherer([this](const QString &address) { return label(address); })
     , outbox(Outbox::pathBeside(settingsPath))
+    , writer(std::make_unique<OutboxWriter>(outbox.path()))
 {
     CurlTransfer::initialise();
     gatherer.setDegradedAlerts(true);
@@ -45,6 +47,12 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
     connect(&gatherTimer, &QTimer::timeout, this, &ChannelDelivery::gatheringDue);
     connect(&retryTimer, &QTimer::timeout, this, &ChannelDelivery::dispatch);
     connect(&reminderTimer, &QTimer::timeout, this, &ChannelDelivery::remind);
+    connect(writer.get(), &OutboxWriter::failed, this, [this](const QString &error) {
+        // Told once; the messages are still sent from memory.
+        if (!saveFailureTold)
+            emit outcome(error);
+        saveFailureTold = true;
+    });
     reminderTimer.start(int(minuteMs / reminderChecks));
     QString error;
     if (!outbox.load(&error))
@@ -60,9 +68,11 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
 
 ChannelDelivery::~ChannelDelivery()
 {
-    // A send under way is cut short; its message stays in the outbox.
+    // A send under way is cut short; its message stays in the outbox, which
+    // the writer writes before it goes.
     abort = true;
     qDeleteAll(senders);
+    writer.reset();
 }
 
 void ChannelDelivery::setRetry(qint64 firstMs, qint64 forMs)
@@ -305,15 +315,7 @@ void ChannelDelivery::schedule()
 
 void ChannelDelivery::save()
 {
-    QString error;
-    if (outbox.save(&error)) {
-        saveFailureTold = false;
-        return;
-    }
-    // Told once; the messages are still sent from memory.
-    if (!saveFailureTold)
-        emit outcome(error);
-    saveFailureTold = true;
+    writer->write(outbox.entries);
 }
 
 ChannelSender *ChannelDelivery::sender(const QString &channelId)

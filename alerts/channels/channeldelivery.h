@@ -20,6 +20,7 @@
 #include <memory>
 
 class ChannelSender;
+class OutboxWriter;
 
 // Alerts to the channels of a settings file: the changes are gathered as
 // the desktop's notifications are (one message a gathering), each channel
@@ -93,6 +94,7 @@ private:
     qint64 minuteMs = 60 * 1000;
     DownReminders reminders;
     Outbox outbox;
+    std::unique_ptr<OutboxWriter> writer;
     bool saveFailureTold = false;
     QHash<QString, Recent> recent;
     // The message each busy channel is sending, by channel.
