@@ -123,6 +123,7 @@ private slots:
     void commandGetsEventAndJson();
     void commandPastItsTimeLimitIsEnded();
     void headlessAlertsThroughWebhook();
+    void headlessRefusesUnreadableSettings();
 
 private:
     ChannelConfig webhook(const QString &id, const ScriptServer &server) const;
@@ -333,14 +334,17 @@ void TestChannels::retriedUntilDeliveredOnce()
     auto server = startHttps(QStringLiteral("retry"), {QStringLiteral("--statuses"), QStringLiteral("500,200")});
     QVERIFY(server);
     save({webhook(QStringLiteral("ops"), *server)});
-    ChannelDelivery delivery(settingsPath(), [](const QString &) { return QString(); },
-                             [] { return QDateTime::currentMSecsSinceEpoch(); });
-    delivery.setRetry(10, waitMs);
+    auto delivery = std::make_unique<ChannelDelivery>(
+        settingsPath(), [](const QString &) { return QString(); }, [] { return QDateTime::currentMSecsSinceEpoch(); });
+    delivery->setRetry(10, waitMs);
     QStringList outcomes;
-    connect(&delivery, &ChannelDelivery::outcome, this, [&outcomes](const QString &text) { outcomes.append(text); });
-    goDown(delivery, subnet(2), QDateTime::currentMSecsSinceEpoch());
+    connect(delivery.get(), &ChannelDelivery::outcome, this,
+            [&outcomes](const QString &text) { outcomes.append(text); });
+    goDown(*delivery, subnet(2), QDateTime::currentMSecsSinceEpoch());
     QVERIFY(QTest::qWaitFor([&] { return outcomes.filter(QStringLiteral("已送达")).size() == 1; }, waitMs));
-    QCOMPARE(delivery.pendingCount(), 0);
+    QCOMPARE(delivery->pendingCount(), 0);
+    // Its outbox written to the end, and gone.
+    delivery.reset();
     QVERIFY(!QFile::exists(Outbox::pathBeside(settingsPath())));
     const QVector<QJsonObject> records = server->records();
     QCOMPARE(records.size(), 2);
@@ -401,11 +405,12 @@ void TestChannels::hungServerDelaysNothing()
     save({webhook(QStringLiteral("a-hung"), *hung), webhook(QStringLiteral("b-answering"), *answering)});
     auto core = std::make_unique<MonitoringCore>();
     core->setChannelSettings(settingsPath());
-    StallMeter meter;
-    meter.start();
     const QStringList addresses = subnet(2);
     goDown(*core, addresses);
     QVERIFY(hung->waitForRecords(1));
+    // From here on the send hangs.
+    StallMeter meter;
+    meter.start();
     QVERIFY(waitForNote(*core, QStringLiteral("渠道“运维群 b-answering”已送达")));
     // Results taken while the send hangs: the targets come back.
     for (const QString &address : addresses)
@@ -579,6 +584,22 @@ void TestChannels::headlessAlertsThroughWebhook()
     const QJsonObject down = body[QStringLiteral("targets")].toArray().first().toObject();
     QCOMPARE(down[QStringLiteral("name")].toString(), QStringLiteral("交换机"));
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestChannels::headlessRefusesUnreadableSettings()
+{
+    const QString list = folder->filePath(QStringLiteral("targets.txt"));
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("127.1.9.1\n");
+    file.close();
+    const QString missing = folder->filePath(QStringLiteral("missing.ini"));
+    QProcess program;
+    program.start(QStringLiteral(ZENTIRO_PROGRAM), {QStringLiteral("--headless"), QStringLiteral("--settings"), missing, list});
+    QVERIFY(program.waitForFinished(waitMs));
+    QCOMPARE(program.exitCode(), 2);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             QStringLiteral("zentiro: cannot read the settings file %1\n").arg(missing));
 }
 
 QTEST_GUILESS_MAIN(TestChannels)

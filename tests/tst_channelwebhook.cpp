@@ -30,6 +30,7 @@ class TestChannelWebhook : public QObject
 private slots:
     void testButtonPosts();
     void retriedUntilDelivered();
+    void remindsWhileDown();
 
 private:
     ChannelConfig channel(const RecordingHttpServer &server) const;
@@ -92,6 +93,39 @@ void TestChannelWebhook::retriedUntilDelivered()
     QCOMPARE(server.requests().size(), 2);
     QCOMPARE(server.requests().at(1).status, 200);
     QCOMPARE(server.requests().at(1).body, server.requests().at(0).body);
+}
+
+// Every reminderMinutes while the target stays down, after its alert.
+void TestChannelWebhook::remindsWhileDown()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    RecordingHttpServer server({200});
+    QVERIFY(server.listen());
+    QTemporaryDir folder;
+    const QString settings = folder.filePath(QStringLiteral("zentiro.ini"));
+    ChannelConfig webhook = channel(server);
+    webhook.reminderMinutes = 2;
+    QString error;
+    QVERIFY2(ChannelStore::save(settings, {webhook}, &error), qPrintable(error));
+    ChannelDelivery delivery(settings, [](const QString &) { return QStringLiteral("打印机"); },
+                             [] { return QDateTime::currentMSecsSinceEpoch(); });
+    delivery.setReminderMinute(10);
+    StateEvent event;
+    event.timeMs = QDateTime::currentMSecsSinceEpoch();
+    event.address = QStringLiteral("192.0.2.7");
+    event.from = State::Up;
+    event.to = State::Down;
+    delivery.track(event.address, -1, {event}, event.timeMs);
+    QVERIFY(QTest::qWaitFor([&] { return server.requests().size() >= 3; }, waitMs));
+    const QStringList expected{QStringLiteral("alert|目标中断：打印机 (192.0.2.7)"),
+                               QStringLiteral("reminder|目标仍然中断：打印机 (192.0.2.7)"),
+                               QStringLiteral("reminder|目标仍然中断：打印机 (192.0.2.7)")};
+    QStringList got;
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject body = QJsonDocument::fromJson(server.requests().at(i).body).object();
+        got.append(body[QStringLiteral("event")].toString() + QLatin1Char('|') + body[QStringLiteral("summary")].toString());
+    }
+    QCOMPARE(got, expected);
 }
 
 QTEST_GUILESS_MAIN(TestChannelWebhook)

@@ -4,6 +4,7 @@
 #include "alerts/alerttext.h"
 #include "alerts/channels/channelsender.h"
 #include "alerts/channels/channelstore.h"
+#include "alerts/channels/outboxwriter.h"
 #include "alerts/channels/curltransfer.h"
 
 #include <algorithm>
@@ -37,6 +38,7 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
     , clock(std::move(clock))
     , gatherer([this](const QString &address) { return label(address); })
     , outbox(Outbox::pathBeside(settingsPath))
+    , writer(std::make_unique<OutboxWriter>(outbox.path()))
 {
     CurlTransfer::initialise();
     gatherer.setDegradedAlerts(true);
@@ -44,6 +46,14 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
     retryTimer.setSingleShot(true);
     connect(&gatherTimer, &QTimer::timeout, this, &ChannelDelivery::gatheringDue);
     connect(&retryTimer, &QTimer::timeout, this, &ChannelDelivery::dispatch);
+    connect(&reminderTimer, &QTimer::timeout, this, &ChannelDelivery::remind);
+    connect(writer.get(), &OutboxWriter::failed, this, [this](const QString &error) {
+        // Told once; the messages are still sent from memory.
+        if (!saveFailureTold)
+            emit outcome(error);
+        saveFailureTold = true;
+    });
+    reminderTimer.start(int(minuteMs / reminderChecks));
     QString error;
     if (!outbox.load(&error))
         QTimer::singleShot(0, this, [this, error] { emit outcome(error); });
@@ -58,15 +68,23 @@ ChannelDelivery::ChannelDelivery(const QString &settingsPath, NameOf nameOf, Clo
 
 ChannelDelivery::~ChannelDelivery()
 {
-    // A send under way is cut short; its message stays in the outbox.
+    // A send under way is cut short; its message stays in the outbox, which
+    // the writer writes before it goes.
     abort = true;
     qDeleteAll(senders);
+    writer.reset();
 }
 
 void ChannelDelivery::setRetry(qint64 firstMs, qint64 forMs)
 {
     retryFirstMs = firstMs;
     retryLimitMs = forMs;
+}
+
+void ChannelDelivery::setReminderMinute(qint64 ms)
+{
+    minuteMs = ms;
+    reminderTimer.start(int(std::max<qint64>(1, minuteMs / reminderChecks)));
 }
 
 void ChannelDelivery::track(const QString &address, int latency, const QVector<StateEvent> &changes, qint64 nowMs)
@@ -77,6 +95,7 @@ void ChannelDelivery::track(const QString &address, int latency, const QVector<S
     facts.count = std::min(facts.count + 1, lossWindow);
     if (latency >= 0)
         facts.lastRttMs = latency;
+    reminders.track(address, changes, nowMs);
     bool added = false;
     for (const StateEvent &event : changes) {
         if (!carried(event))
@@ -109,18 +128,68 @@ void ChannelDelivery::enqueue(const Notification &notification)
         names.insert(channel.id, channel.name);
         if (!channel.enabled || (channel.changes & changes) == 0)
             continue;
-        Outbox::Entry entry;
-        entry.channelId = channel.id;
-        entry.message = messageFor(notification, channel.changes);
-        entry.firstMs = nowMs;
-        entry.nextMs = nowMs;
-        outbox.entries.append(entry);
+        add(channel, messageFor(notification, channel.changes));
+        if (changes & channel.changes & ChannelConfig::Down)
+            reminders.told(channel.id, nowMs);
         added = true;
     }
     if (!added)
         return;
     save();
     dispatch();
+}
+
+void ChannelDelivery::add(const ChannelConfig &channel, const ChannelMessage &message)
+{
+    Outbox::Entry entry;
+    entry.channelId = channel.id;
+    entry.message = message;
+    entry.firstMs = clock();
+    entry.nextMs = entry.firstMs;
+    outbox.entries.append(entry);
+}
+
+void ChannelDelivery::remind()
+{
+    const qint64 nowMs = clock();
+    const QVector<StateEvent> down = reminders.down(nowMs);
+    // Not before the alert of changes still being gathered.
+    if (down.isEmpty() || gatherer.nextDueMs() >= 0)
+        return;
+    bool added = false;
+    for (const ChannelConfig &channel : ChannelStore::load(settingsPath)) {
+        names.insert(channel.id, channel.name);
+        if (!channel.enabled || channel.reminderMinutes <= 0 || !channel.carries(ChannelConfig::Down))
+            continue;
+        if (!reminders.due(channel.id, channel.reminderMinutes * minuteMs, nowMs))
+            continue;
+        add(channel, reminder(down));
+        added = true;
+    }
+    if (!added)
+        return;
+    save();
+    dispatch();
+}
+
+// "3 个目标仍然中断：…等", the targets as they went down.
+ChannelMessage ChannelDelivery::reminder(const QVector<StateEvent> &down) const
+{
+    ChannelMessage message;
+    message.id = ChannelMessage::newId();
+    message.event = ChannelMessage::Event::Reminder;
+    message.timeMs = clock();
+    QStringList labels;
+    for (const StateEvent &event : down) {
+        message.targets.append(target(event));
+        if (labels.size() < AlertGatherer::labelsNamed)
+            labels.append(label(event.address));
+    }
+    const QString more = down.size() > AlertGatherer::labelsNamed ? QStringLiteral("等") : QString();
+    message.summary = down.size() == 1 ? QStringLiteral("目标仍然中断：") + labels.first()
+                                       : QStringLiteral("%1 个目标仍然中断：").arg(down.size())
+                                             + labels.join(QStringLiteral("、")) + more;
+    return message;
 }
 
 // The notification's changes that the channel carries, told as the desktop
@@ -246,15 +315,7 @@ void ChannelDelivery::schedule()
 
 void ChannelDelivery::save()
 {
-    QString error;
-    if (outbox.save(&error)) {
-        saveFailureTold = false;
-        return;
-    }
-    // Told once; the messages are still sent from memory.
-    if (!saveFailureTold)
-        emit outcome(error);
-    saveFailureTold = true;
+    writer->write(outbox.entries);
 }
 
 ChannelSender *ChannelDelivery::sender(const QString &channelId)

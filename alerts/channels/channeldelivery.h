@@ -6,6 +6,7 @@
 #include "alerts/channels/channelconfig.h"
 #include "alerts/channels/channelmessage.h"
 #include "alerts/channels/channelsend.h"
+#include "alerts/channels/downreminders.h"
 #include "alerts/channels/outbox.h"
 #include "alerts/stateevent.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 
 class ChannelSender;
+class OutboxWriter;
 
 // Alerts to the channels of a settings file: the changes are gathered as
 // the desktop's notifications are (one message a gathering), each channel
@@ -38,6 +40,8 @@ public:
     static constexpr qint64 firstRetryMs = 5 * 1000;
     static constexpr qint64 longestRetryMs = 5 * 60 * 1000;
     static constexpr qint64 retryForMs = 6 * 3600 * 1000;
+    // Reminders are looked for this many times a minute.
+    static constexpr int reminderChecks = 4;
     // The results a target's loss is counted over.
     static constexpr int lossWindow = 20;
 
@@ -48,6 +52,7 @@ public:
     void track(const QString &address, int latency, const QVector<StateEvent> &changes, qint64 nowMs);
     // Tests wait less.
     void setRetry(qint64 firstMs, qint64 forMs);
+    void setReminderMinute(qint64 ms);
     int pendingCount() const { return int(outbox.entries.size()); }
 
 signals:
@@ -63,6 +68,9 @@ private:
     };
 
     void gatheringDue();
+    void remind();
+    ChannelMessage reminder(const QVector<StateEvent> &down) const;
+    void add(const ChannelConfig &channel, const ChannelMessage &message);
     void enqueue(const Notification &notification);
     ChannelMessage messageFor(const Notification &notification, int changes) const;
     ChannelMessage::Target target(const StateEvent &event) const;
@@ -82,7 +90,11 @@ private:
     AlertGatherer gatherer;
     QTimer gatherTimer;
     QTimer retryTimer;
+    QTimer reminderTimer;
+    qint64 minuteMs = 60 * 1000;
+    DownReminders reminders;
     Outbox outbox;
+    std::unique_ptr<OutboxWriter> writer;
     bool saveFailureTold = false;
     QHash<QString, Recent> recent;
     // The message each busy channel is sending, by channel.
