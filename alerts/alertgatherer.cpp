@@ -78,9 +78,10 @@ std::optional<Notification> AlertGatherer::take(qint64 nowMs)
     std::array<QVector<StateEvent>, KindCount> byKind;
     for (const StateEvent &event : std::as_const(pending))
         byKind[kindOf(event)].append(event);
+    Notification notification;
+    notification.events = pending;
     clear();
 
-    Notification notification;
     notification.downCount = int(byKind[Down].size());
     notification.upCount = int(byKind[Recovered].size());
     notification.degradedCount = int(byKind[Degraded].size());

@@ -22,6 +22,8 @@ struct Notification
     int degradedCount = 0;
     // Back from degraded to up.
     int normalCount = 0;
+    // The changes told, one a target, in the order the targets first came.
+    QVector<StateEvent> events;
 };
 
 // Gathers alerting changes into notifications, so that 48 targets going

@@ -2,22 +2,21 @@
 #ifndef ZENTIRO_PREFERENCESDIALOG_H
 #define ZENTIRO_PREFERENCESDIALOG_H
 
-#include "settings/setting.h"
 #include "settings/settingchanges.h"
 
 #include <QDialog>
+#include <QVector>
 
-class QCheckBox;
-class QComboBox;
-class QFormLayout;
-class QLabel;
-class QLineEdit;
+class PreferencesPage;
+class QListWidget;
 class QPushButton;
-class QSpinBox;
+class QStackedWidget;
 class Settings;
 
-// 首选项: the alert thresholds, notifications, the log file and the tray.
-// Each number is bounded to its range, which the form shows beside it.
+// 首选项, in pages: 常规 (the tray), 提醒 (the alert thresholds and
+// notifications), 通知渠道 (alerts to people away from the desk), 日志 (the
+// log file) and 指标 (the metrics endpoint), chosen from the list beside
+// them.
 class PreferencesDialog : public QDialog
 {
     Q_OBJECT
@@ -25,36 +24,20 @@ class PreferencesDialog : public QDialog
 public:
     PreferencesDialog(Settings &settings, QWidget *parent);
 
-    // The values as the form shows them.
+    // The values as the pages show them.
     SettingChanges changes() const;
+    // Pages that keep more than settings write it first; one that can't
+    // keeps the dialog open on that page.
+    void accept() override;
 
 private:
-    QSpinBox *addNumber(QFormLayout *form, const QString &label, const QString &objectName,
-                        const Setting<int> &setting, Settings &settings, const QString &suffix);
-    QCheckBox *addCheck(QFormLayout *form, const QString &label, const QString &objectName, bool checked);
-    void addLogRows(QFormLayout *form, Settings &settings);
-    void addMetricsRows(QFormLayout *form, Settings &settings);
-    void chooseLogFolder();
-    // A log needs a folder: OK waits for one.
+    void addPage(const QString &caption, PreferencesPage *page);
+    // OK waits until every page can be taken.
     void updateAcceptable();
-    // Shows what the address exposes; false when it can't be listened on.
-    bool metricsListenValid();
 
-    QSpinBox *downAfter;
-    QSpinBox *upAfter;
-    QSpinBox *lossPercent;
-    QSpinBox *latencyThreshold;
-    QSpinBox *latencyRun;
-    QCheckBox *notify;
-    QCheckBox *degradedAlerts;
-    QCheckBox *sound;
-    QCheckBox *logEnabled;
-    QLineEdit *logFolder;
-    QComboBox *logLevel;
-    QCheckBox *minimiseToTray;
-    QCheckBox *metricsEnabled;
-    QLineEdit *metricsListen;
-    QLabel *metricsNote;
+    QListWidget *pageList;
+    QStackedWidget *pageStack;
+    QVector<PreferencesPage *> pages;
     QPushButton *okButton = nullptr;
 };
 

@@ -6,8 +6,10 @@
 #include "platform/quitsignals.h"
 #include "probe/icmp/traceplatform.h"
 #include "trace/outagetracer.h"
+#include "settings/settings.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <memory>
@@ -29,11 +31,16 @@ int run(int &argc, char *argv[], const StartOptions &options)
         errors << "zentiro: --headless needs a LIST\n";
         return usageError;
     }
+    if (options.settingsRequested && !QFileInfo(options.settingsFile).isReadable()) {
+        errors << "zentiro: cannot read the settings file " << options.settingsFile << '\n';
+        return usageError;
+    }
     MonitoringCore core;
     // Nothing shows the histories without a window.
     core.setHistoriesKept(false);
     if (!core.load(options.list, errors))
         return usageError;
+    core.setChannelSettings(options.settingsRequested ? options.settingsFile : Settings::filePath());
     if (options.metricsRequested) {
         QString error;
         if (!core.listen(options.metricsListen, &error)) {

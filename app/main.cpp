@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/startoptions.h"
 #include "app/startup.h"
+#include "app/toolkittranslation.h"
 
 #include "debuglines/debuglinewriter.h"
 #include "platform/logsink.h"
@@ -56,6 +57,8 @@ int main(int argc, char *argv[])
         return HeadlessService::run(argc, argv, early);
 
     QApplication application(argc, argv);
+    // Without it the standard buttons and dialogs stay English, nothing worse.
+    ToolkitTranslation::install(application);
     // Before the window: a request to end must find it handled. Outlives the
     // window, so a second request while it closes is ignored, not fatal.
     QuitSignals quit;

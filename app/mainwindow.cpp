@@ -7,6 +7,7 @@
 #include "history/historyviews.h"
 #include "lists/targetlists.h"
 #include "settings/settingkeys.h"
+#include "settings/settings.h"
 #include "targets/rowindex.h"
 #include "targets/targettable.h"
 #include "trace/tracewindow.h"
@@ -39,6 +40,8 @@ MainWindow::MainWindow(QWidget *parent)
     createTargetLists();
     createAlertControl();
     followMonitoringCore();
+    // The alert channels of the preferences' file, for people away from the desk.
+    core->setChannelSettings(Settings::filePath());
     setWindowTitle(QStringLiteral("Zentiro"));
 
     connect(ui->interfaceComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged),

@@ -21,8 +21,17 @@ StartOptions StartOptions::parse(const QStringList &arguments)
         }
         if (!optionsEnded && options.takeTrace(argument, arguments, &i))
             continue;
+        const QString settingsOption = QStringLiteral("--settings");
+        if (!optionsEnded
+            && (argument == settingsOption || argument.startsWith(settingsOption + QLatin1Char('=')))) {
+            options.settingsRequested = true;
+            options.settingsFile = valueOf(settingsOption, arguments, &i);
+            continue;
+        }
         options.take(argument, optionsEnded);
     }
+    if (options.settingsRequested && !options.headless)
+        options.problems.append(QStringLiteral("zentiro: --settings is for --headless; ignored"));
     return options;
 }
 
@@ -84,7 +93,7 @@ QString StartOptions::usage()
 {
     return QStringLiteral(
         "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [--trace-outages] [LIST]\n"
-        "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
+        "       zentiro --headless [--metrics-listen ADDRESS:PORT] [--settings FILE] LIST\n"
         "       zentiro --trace ADDRESS [--rounds N] [--numeric]\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
@@ -104,6 +113,9 @@ QString StartOptions::usage()
         "              with the window or --headless: trace the route to each\n"
         "              target that goes down and note the last hop that answered\n"
         "              in the event log\n"
+        "  --settings FILE\n"
+        "              with --headless: send alerts to the channels of this settings\n"
+        "              file (see docs/alerts.md) instead of the user's own\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"

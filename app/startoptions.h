@@ -27,6 +27,10 @@ public:
     // which may be empty when no value came with it.
     bool metricsRequested = false;
     QString metricsListen;
+    // --settings FILE: the settings file whose alert channels the program
+    // without a window uses; empty for the user's own.
+    bool settingsRequested = false;
+    QString settingsFile;
     QString list;
     // --trace TARGET [--rounds N] [--numeric]: a route report, then exit.
     bool traceRequested = false;

@@ -1,24 +1,31 @@
 // SPDX-License-Identifier: MIT
-// Pictures of the event log, the preferences and the tray icons for the
+// Pictures of the event log, the preferences (the 提醒 page, and the
+// 通知渠道 page with two channels and one open) and the tray icons for the
 // README. A few named targets go down and come back through injected
-// results, with a clock of its own; nothing is probed.
+// results, with a clock of its own; nothing is probed or sent.
 //   QT_QPA_PLATFORM=offscreen zentiro_alert_screenshots OUTPUT_FOLDER
 #include "alerts/alertcontrol.h"
+#include "alerts/channels/channelstore.h"
 #include "alerts/eventlogwindow.h"
 #include "alerts/preferencesdialog.h"
 #include "alerts/trayicon.h"
 #include "app/mainwindow.h"
+#include "app/toolkittranslation.h"
 #include "core/monitoringcore.h"
 #include "benchsupport.h"
 #include "lists/targetlists.h"
+#include "settings/settings.h"
 #include "support/mainwindowtestaccess.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -74,11 +81,59 @@ QWidget *trayIcons()
     }
     return strip;
 }
+
+// Two channels as a team might keep them, in the picture's own file, read
+// by the dialog and gone again before the event loop runs: no gathering can
+// send to them.
+bool writeChannels()
+{
+    ChannelConfig robot;
+    robot.id = QStringLiteral("duty");
+    robot.name = QStringLiteral("值班群");
+    robot.kind = ChannelConfig::Kind::DingTalk;
+    robot.url = QStringLiteral("https://oapi.dingtalk.com/robot/send?access_token=…");
+    robot.secret = QStringLiteral("SEC0000000000000000");
+    robot.changes = ChannelConfig::allChanges;
+    ChannelConfig mail;
+    mail.id = QStringLiteral("mail");
+    mail.name = QStringLiteral("网络组邮件");
+    mail.kind = ChannelConfig::Kind::Email;
+    mail.enabled = false;
+    mail.smtpHost = QStringLiteral("smtp.example.com");
+    mail.from = QStringLiteral("zentiro@example.com");
+    mail.recipients = QStringList{QStringLiteral("noc@example.com")};
+    QString error;
+    if (ChannelStore::save(Settings::filePath(), {robot, mail}, &error))
+        return true;
+    std::fprintf(stderr, "alert_screenshots: %s\n", qPrintable(error));
+    return false;
+}
+
+bool savePreferences(MainWindow &window, const QDir &folder)
+{
+    if (!writeChannels())
+        return false;
+    PreferencesDialog preferences(window.alertControl()->settings(), &window);
+    if (!QFile::remove(Settings::filePath()))
+        return false;
+    auto *pages = preferences.findChild<QListWidget *>(QStringLiteral("preferencesPageList"));
+    pages->setCurrentRow(1);
+    preferences.show();
+    bool saved = save(preferences, folder.filePath(QStringLiteral("preferences.png")));
+    pages->setCurrentRow(2);
+    auto *channels = preferences.findChild<QTreeWidget *>(QStringLiteral("channelList"));
+    channels->setCurrentItem(channels->topLevelItem(0));
+    saved = save(preferences, folder.filePath(QStringLiteral("preferences-channels.png"))) && saved;
+    preferences.findChild<QPushButton *>(QStringLiteral("editChannelButton"))->click();
+    auto *edit = preferences.findChild<QDialog *>(QStringLiteral("channelEditDialog"));
+    return edit && save(*edit, folder.filePath(QStringLiteral("channel-edit.png"))) && saved;
+}
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
+    ToolkitTranslation::install(application);
     if (argc < 2) {
         std::fprintf(stderr, "usage: zentiro_alert_screenshots OUTPUT_FOLDER\n");
         return 2;
@@ -108,9 +163,7 @@ int main(int argc, char *argv[])
     EventLogWindow *events = window.alertControl()->openEvents();
     events->resize(820, 300);
     bool saved = save(*events, folder.filePath(QStringLiteral("event-log.png")));
-    PreferencesDialog preferences(window.alertControl()->settings(), &window);
-    preferences.show();
-    saved = save(preferences, folder.filePath(QStringLiteral("preferences.png"))) && saved;
+    saved = savePreferences(window, folder) && saved;
     std::unique_ptr<QWidget> icons(trayIcons());
     icons->show();
     saved = save(*icons, folder.filePath(QStringLiteral("tray-icons.png"))) && saved;

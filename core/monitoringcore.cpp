@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "core/monitoringcore.h"
 
+#include "alerts/channels/channeldelivery.h"
 #include "metrics/metricsserver.h"
 #include "resultlog/resultlog.h"
 #include "probe/pingworker.h"
@@ -50,6 +51,7 @@ MonitoringCore::~MonitoringCore()
     run.stop();
     stopListening();
     logFile.reset();
+    channels.reset();
 }
 
 void MonitoringCore::result(const QString &address, int latency)
@@ -81,6 +83,8 @@ void MonitoringCore::track(const QString &address, Entry &entry, int latency, qi
         entry.series = metricsStore.series(address);
     }
     metricsStore.recordResult(entry.series, latency, upFor(now));
+    if (channels)
+        channels->track(address, latency, changes, nowMs);
     if (changes.isEmpty())
         return;
     for (const StateEvent &event : changes) {
@@ -241,6 +245,16 @@ void MonitoringCore::addNote(const QString &text)
     emit eventsChanged();
 }
 
+void MonitoringCore::setChannelSettings(const QString &settingsPath)
+{
+    channels.reset();
+    if (settingsPath.isEmpty())
+        return;
+    channels = std::make_unique<ChannelDelivery>(
+        settingsPath, [this](const QString &address) { return name(address); }, [this] { return clock(); });
+    connect(channels.get(), &ChannelDelivery::outcome, this, &MonitoringCore::addNote);
+}
+
 void MonitoringCore::setName(const QString &address, const QString &name)
 {
     metricsStore.setName(address, name);
@@ -333,10 +347,15 @@ bool MonitoringCore::load(const QString &path, QTextStream &errors)
     if (!run.load(path, errors))
         return false;
     QStringList addresses;
+    QHash<QString, QString> listNames;
     for (const ListEntry &entry : run.targets()) {
         addresses.append(entry.address);
         setName(entry.address, entry.name);
+        listNames.insert(entry.address, entry.name);
     }
+    // Without a window the list names the targets, in the alerts as well.
+    if (!nameSource)
+        setNameSource([listNames](const QString &address) { return listNames.value(address); });
     setTargets(addresses);
     return true;
 }

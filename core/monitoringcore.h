@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+class ChannelDelivery;
 class MetricsServer;
 class ResultLog;
 class QTextStream;
@@ -88,6 +89,9 @@ public:
     int listeningPort() const;
     // A line of the event log that is no change of state.
     void addNote(const QString &text);
+    // Alerts go to the channels of this settings file as well (and its
+    // outbox's leftovers are sent); empty sends to none.
+    void setChannelSettings(const QString &settingsPath);
 
     // A target's name label; the name source gives the rest.
     void setName(const QString &address, const QString &name);
@@ -169,6 +173,7 @@ private:
     QTimer notificationTimer;
     std::unique_ptr<MetricsServer> server;
     std::unique_ptr<ResultLog> logFile;
+    std::unique_ptr<ChannelDelivery> channels;
     ProbeRun run;
 };
 

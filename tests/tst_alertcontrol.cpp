@@ -16,6 +16,7 @@
 #include "support/exposition.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/netns.h"
+#include "support/preferencepages.h"
 #include "support/probingwindowfixture.h"
 #include "support/targetrows.h"
 #include "targets/targettable.h"
@@ -331,6 +332,7 @@ void TestAlertControl::preferencesAreCheckedAndStoredOnlyWhenChanged()
     // A log without a folder can't be accepted.
     QTest::keyClick(window.get(), Qt::Key_Comma, Qt::ControlModifier);
     QTRY_VERIFY((dialog = window->findChild<PreferencesDialog *>(QStringLiteral("preferencesDialog"))));
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("日志")));
     dialog->findChild<QCheckBox *>(QStringLiteral("logEnabledCheck"))->setChecked(true);
     auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
     QVERIFY(!ok->isEnabled());
@@ -391,6 +393,7 @@ void TestAlertControl::endpointFromPreferences()
     QCOMPARE(window->monitoringCore()->listeningPort(), 0);
     PreferencesDialog *dialog = openPreferences();
     QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("指标")));
     auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("metricsEnabledCheck"));
     auto *address = dialog->findChild<QLineEdit *>(QStringLiteral("metricsListenEdit"));
     auto *note = dialog->findChild<QLabel *>(QStringLiteral("metricsNote"));
@@ -427,6 +430,7 @@ void TestAlertControl::endpointFromPreferencesOnATakenPort()
     QSignalSpy notified(&alerts(), &AlertControl::notified);
     PreferencesDialog *dialog = openPreferences();
     QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("指标")));
     dialog->findChild<QCheckBox *>(QStringLiteral("metricsEnabledCheck"))->setChecked(true);
     dialog->findChild<QLineEdit *>(QStringLiteral("metricsListenEdit"))->setText(TestNetwork::listenAddress());
     QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -24,6 +24,8 @@ trap 'rm -rf "$work"' EXIT INT TERM
 unzip -q "$zip" -d "$work"
 app=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
 [ -f "$app/zentiro.exe" ] || { echo "check-windows-package: no zentiro.exe at the top of $zip" >&2; exit 1; }
+[ -f "$app/translations/qtbase_zh_CN.qm" ] ||
+    { echo "check-windows-package: no translations/qtbase_zh_CN.qm beside zentiro.exe in $zip" >&2; exit 1; }
 
 status=0
 for binary in $(cd "$app" && find . -name '*.exe' -o -name '*.dll' | sort); do

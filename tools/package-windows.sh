@@ -4,7 +4,9 @@
 # BUILD/zentiro-<version>-windows-x64.zip and prints the zip's path last:
 # zentiro.exe, the DLLs it imports from the Qt prefix (Qt's and the
 # compiler's runtime, followed through their own imports), the windows
-# platform plugin and the native style plugin where Qt has one.
+# platform plugin and the native style plugin where Qt has one, and the
+# toolkit's Chinese texts (translations/qtbase_zh_CN.qm, Debian's: the files
+# are the same on every system).
 #
 #   sh tools/package-windows.sh BUILD
 set -eu
@@ -30,6 +32,10 @@ if [ -f "$qt/plugins/styles/qwindowsvistastyle.dll" ]; then
     mkdir -p "$stage/styles"
     cp "$qt/plugins/styles/qwindowsvistastyle.dll" "$stage/styles/"
 fi
+translation=/usr/share/qt5/translations/qtbase_zh_CN.qm
+[ -f "$translation" ] || { echo "package-windows: $translation is missing (qttranslations5-l10n)" >&2; exit 1; }
+mkdir -p "$stage/translations"
+cp "$translation" "$stage/translations/"
 
 # Copies every DLL that the staged binaries import from Qt's bin folder,
 # until nothing new turns up. Names compare without regard to case, as

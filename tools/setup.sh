@@ -18,14 +18,18 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-# pkg-config finds cpp-httplib, the exporter's HTTP server.
-BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev fonts-wqy-microhei iproute2 util-linux"
+# pkg-config finds cpp-httplib, the exporter's HTTP server. The toolkit's
+# Chinese texts of both versions: the Windows zip ships Qt 5's.
+BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev libcurl4-openssl-dev fonts-wqy-microhei iproute2 util-linux
+qttranslations5-l10n qt6-translations-l10n"
 QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools qtbase5-private-dev"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools qt6-base-private-dev"
 # Only the tests need these; prometheus for promtool, which checks the
 # exporter's text (its service is not started by the tests), dbus-daemon for
-# a private session bus, ping for another pinger beside the route traces.
-TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon systemd iputils-ping"
+# a private session bus, ping for another pinger beside the route traces,
+# python3-aiosmtpd and openssl for the alert channels' local SMTP server and
+# test certificates.
+TEST_PACKAGES="desktop-file-utils appstream libcap2-bin prometheus dbus-daemon systemd iputils-ping python3 python3-aiosmtpd openssl"
 # shellcheck source=tools/common.sh
 . tools/common.sh
 
