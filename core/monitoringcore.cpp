@@ -13,6 +13,8 @@
 
 namespace {
 constexpr qint64 hourMs = 3600 * 1000;
+constexpr qint64 microsPerMs = 1000;
+constexpr double microsPerSecond = 1e6;
 
 // What zentiro_target_up shows for a state; anything else hides the series.
 constexpr int upValue = 1;
@@ -52,6 +54,12 @@ MonitoringCore::~MonitoringCore()
     logFile.reset();
 }
 
+void MonitoringCore::measured(const QString &address, qint64 micros, bool wholeMs)
+{
+    Entry &entry = entries[address];
+    entry.pending = {micros, wholeMs};
+}
+
 void MonitoringCore::result(const QString &address, int latency)
 {
     if (paused > 0)
@@ -59,20 +67,35 @@ void MonitoringCore::result(const QString &address, int latency)
     const qint64 nowMs = clock();
     // One look-up a result: the entry holds the history and the series.
     Entry &entry = entries[address];
+    const Measure measure = takeMeasure(entry, latency);
     if (historiesKept) {
         if (!entry.history)
             entry.history = &store.history(address);
-        entry.history->append(nowMs, latency);
+        entry.history->append(nowMs, latency, measure.micros, measure.wholeMs);
     }
     if (probing && entry.listed)
-        track(address, entry, latency, nowMs);
+        track(address, entry, latency, nowMs, measure);
     emit resultRecorded(address);
 }
 
-void MonitoringCore::track(const QString &address, Entry &entry, int latency, qint64 nowMs)
+// The microseconds noted for this result; whole milliseconds when none were,
+// or when they belong to another result.
+MonitoringCore::Measure MonitoringCore::takeMeasure(Entry &entry, int latency)
+{
+    const Measure noted = entry.pending;
+    entry.pending = Measure();
+    if (latency < 0)
+        return {-1, true};
+    if (noted.micros >= 0 && noted.micros / microsPerMs == latency)
+        return noted;
+    return {qint64(latency) * microsPerMs, true};
+}
+
+void MonitoringCore::track(const QString &address, Entry &entry, int latency, qint64 nowMs,
+                           const Measure &measure)
 {
     if (logResults)
-        logResult(address, latency, nowMs);
+        logResult(address, latency, nowMs, measure);
     State now = State::Unknown;
     const QVector<StateEvent> changes = states.result(address, latency, nowMs, &now);
     if (!entry.series) {
@@ -80,7 +103,11 @@ void MonitoringCore::track(const QString &address, Entry &entry, int latency, qi
             metricsStore.setName(address, nameSource(address));
         entry.series = metricsStore.series(address);
     }
-    metricsStore.recordResult(entry.series, latency, upFor(now));
+    if (latency >= 0 && !measure.wholeMs)
+        metricsStore.recordResultSeconds(entry.series, double(measure.micros) / microsPerSecond,
+                                         upFor(now));
+    else
+        metricsStore.recordResult(entry.series, latency, upFor(now));
     if (changes.isEmpty())
         return;
     for (const StateEvent &event : changes) {
@@ -308,7 +335,8 @@ void MonitoringCore::logEvent(const StateEvent &event)
     logFile->append(std::move(record));
 }
 
-void MonitoringCore::logResult(const QString &address, int latency, qint64 timeMs)
+void MonitoringCore::logResult(const QString &address, int latency, qint64 timeMs,
+                               const Measure &measure)
 {
     if (!logFile)
         return;
@@ -318,6 +346,8 @@ void MonitoringCore::logResult(const QString &address, int latency, qint64 timeM
     record.address = address;
     record.name = name(address);
     record.latencyMs = latency;
+    if (!measure.wholeMs)
+        record.latencyMicros = measure.micros;
     logFile->append(std::move(record));
 }
 
@@ -346,6 +376,7 @@ void MonitoringCore::startProbing()
     stopProbing();
     probingStarted();
     const QStringList missed = run.start(this, [this](PingWorker *started) {
+        connect(started, &PingWorker::measured, this, &MonitoringCore::measured);
         connect(started, &PingWorker::resultReady, this, &MonitoringCore::result);
     });
     notProbed(missed);

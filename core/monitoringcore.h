@@ -44,6 +44,9 @@ public:
     // the metrics and the log file take those of a listed target while
     // probing runs.
     void result(const QString &address, int latency);
+    // The round trip of the address's next result in microseconds, from the
+    // probe; wholeMs where the system measured whole milliseconds only.
+    void measured(const QString &address, qint64 micros, bool wholeMs);
     // Results given while a Pause lives are replays, not results.
     class Pause
     {
@@ -129,8 +132,15 @@ signals:
     void historyDropping(const QString &address);
 
 private:
+    struct Measure
+    {
+        qint64 micros = -1;
+        bool wholeMs = true;
+    };
     struct Entry
     {
+        // The microseconds noted for the coming result.
+        Measure pending;
         // Null until the target's first result since it was listed or probing
         // started, so that the name source names it then.
         MetricsStore::Series *series = nullptr;
@@ -139,11 +149,13 @@ private:
         bool listed = false;
     };
 
-    void track(const QString &address, Entry &entry, int latency, qint64 nowMs);
+    static Measure takeMeasure(Entry &entry, int latency);
+    void track(const QString &address, Entry &entry, int latency, qint64 nowMs,
+               const Measure &measure);
     void forget(const QString &address);
     void resetStates();
     void dropUpStates();
-    void logResult(const QString &address, int latency, qint64 timeMs);
+    void logResult(const QString &address, int latency, qint64 timeMs, const Measure &measure);
     void logEvent(const StateEvent &event);
     void noteLogFailure(const QString &message);
     void scheduleNotification();

@@ -43,6 +43,9 @@ public:
 
 signals:
     void resultReady(QString ip, int latency);
+    // Comes just before resultReady for an answered probe: the round trip in
+    // microseconds; wholeMs when the system gave only whole milliseconds.
+    void measured(QString ip, qint64 micros, bool wholeMs);
 
 public slots:
     void startPing();
@@ -51,13 +54,14 @@ public slots:
 private:
     void doPing();
     void finishProbe(int latency);
+    void finishMeasured(qint64 micros, bool wholeMs);
     // The steps of one probe, once the request has left.
-    std::optional<int> awaitReply(icmp::Socket &socket, std::uint32_t destination,
+    std::optional<qint64> awaitReply(icmp::Socket &socket, std::uint32_t destination,
                                   icmp::EchoRequestId id, std::int64_t start,
                                   std::int64_t frequency);
     icmp::Socket::Received receiveBefore(icmp::Socket &socket, unsigned char *buffer,
                                          std::int64_t deadline, std::int64_t frequency);
-    int latencySince(icmp::Socket &socket, std::int64_t start, std::int64_t arrival,
+    qint64 latencySince(icmp::Socket &socket, std::int64_t start, std::int64_t arrival,
                      std::int64_t frequency);
     void reportSendFailure(int error);
 

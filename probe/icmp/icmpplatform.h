@@ -54,6 +54,8 @@ public:
     // system noted it; 0 where it did not, or where its note can't be
     // placed on the counter.
     virtual std::int64_t departure() { return 0; }
+    // Whether the system gives round trips in whole milliseconds only.
+    virtual bool wholeMilliseconds() const { return false; }
     // Waits up to milliseconds for the next datagram that may concern the
     // probe and reads it into buffer, or says why there is none (Failed
     // with lastError()).
