@@ -4,6 +4,7 @@
 // fails. The disk cases run on the tmpfs of tests/support/mountns-run.sh.
 #include "resultlog/logline.h"
 #include "resultlog/resultlog.h"
+#include "support/privatetmpfs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,36 +137,6 @@ QByteArray settledText(WriterStall &stall, const QString &path)
     return text;
 }
 
-QString tmpfs()
-{
-    return qEnvironmentVariable("ZENTIRO_MOUNTNS_TMPFS");
-}
-
-bool remountTmpfs(const QString &options)
-{
-    return QProcess::execute(QStringLiteral("mount"),
-                             { QStringLiteral("-o"), QStringLiteral("remount,") + options, tmpfs() })
-        == 0;
-}
-
-// The unit the tmpfs hands out room in: a file takes whole blocks.
-qint64 tmpfsBlock()
-{
-    return QStorageInfo(tmpfs()).blockSize();
-}
-
-// Takes all the tmpfs's free space but `blocksLeft` blocks with a file of
-// its own.
-bool fillTmpfs(const QString &path, int blocksLeft)
-{
-    QFile filler(path);
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray block(int(tmpfsBlock()), 'x');
-    while (filler.write(block) == block.size()) { }
-    return filler.resize(qMax<qint64>(0, filler.size() - blocksLeft * block.size()));
-}
-
 // What a file of `kept` holds once the numbered lines from first to last
 // were appended where it can grow to `limit` bytes: after the header if it
 // was new, the oldest of the lines that fit whole.
@@ -187,7 +158,7 @@ QByteArray fitting(const QByteArray &kept, int first, int last, qint64 limit,
 // The bytes a file of this size may hold before it needs another block.
 qint64 blocksHold(qint64 size, int moreBlocks)
 {
-    const qint64 block = tmpfsBlock();
+    const qint64 block = PrivateTmpfs::block();
     return ((size + block - 1) / block + moreBlocks) * block;
 }
 
@@ -195,7 +166,7 @@ qint64 blocksHold(qint64 size, int moreBlocks)
 
 #define SKIP_WITHOUT_TMPFS()                                                                 \
     do {                                                                                     \
-        if (tmpfs().isEmpty())                                                               \
+        if (PrivateTmpfs::folder().isEmpty())                                                               \
             QSKIP("needs the private tmpfs of tests/support/mountns-run.sh");                \
     } while (false)
 
@@ -242,10 +213,10 @@ void TestResultLog::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
-    if (tmpfs().isEmpty())
+    if (PrivateTmpfs::folder().isEmpty())
         return;
-    QVERIFY(remountTmpfs(QStringLiteral("rw")));
-    const QDir root(tmpfs());
+    QVERIFY(PrivateTmpfs::remount(QStringLiteral("rw")));
+    const QDir root(PrivateTmpfs::folder());
     for (const QString &name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         QFileInfo(root.filePath(name)).isDir() ? QDir(root.filePath(name)).removeRecursively()
                                                : QFile::remove(root.filePath(name));
@@ -524,22 +495,22 @@ void TestResultLog::readOnlyFolder()
 {
     SKIP_WITHOUT_TMPFS();
     // Root writes past permission bits, not past a read-only mount.
-    QVERIFY(remountTmpfs(QStringLiteral("ro")));
+    QVERIFY(PrivateTmpfs::remount(QStringLiteral("ro")));
     WriterStall stall;
     ResultLog log(quickTuning(stall));
     QSignalSpy failed(&log, &ResultLog::failed);
     QSignalSpy recovered(&log, &ResultLog::recovered);
-    log.setFolder(tmpfs());
+    log.setFolder(PrivateTmpfs::folder());
     appendNumbered(log, 0, 49);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!QFile::exists(dayFile(tmpfs())));
+    QVERIFY(!QFile::exists(dayFile(PrivateTmpfs::folder())));
 
-    QVERIFY(remountTmpfs(QStringLiteral("rw")));
+    QVERIFY(PrivateTmpfs::remount(QStringLiteral("rw")));
     QTRY_COMPARE(recovered.count(), 1);
     log.stop();
-    QCOMPARE(fileText(dayFile(tmpfs())), headerLine + numberedLines(0, 49));
+    QCOMPARE(fileText(dayFile(PrivateTmpfs::folder())), headerLine + numberedLines(0, 49));
     QCOMPARE(failed.count(), 1);
 }
 
@@ -560,20 +531,20 @@ void TestResultLog::fullDisk()
     QFETCH(bool, fileFirst);
     QFETCH(int, blocksLeft);
 
-    const QString path = dayFile(tmpfs());
-    const QString filler = QDir(tmpfs()).filePath(QStringLiteral("filler"));
+    const QString path = dayFile(PrivateTmpfs::folder());
+    const QString filler = QDir(PrivateTmpfs::folder()).filePath(QStringLiteral("filler"));
     WriterStall stall;
     ResultLog log(quickTuning(stall));
     QSignalSpy failed(&log, &ResultLog::failed);
     QSignalSpy recovered(&log, &ResultLog::recovered);
-    log.setFolder(tmpfs());
+    log.setFolder(PrivateTmpfs::folder());
     QByteArray before;
     if (fileFirst) {
         log.append(numbered(0));
         before = headerLine + numberedLines(0, 0);
         QTRY_COMPARE(fileText(path), before);
     }
-    QVERIFY(fillTmpfs(filler, blocksLeft));
+    QVERIFY(PrivateTmpfs::fill(filler, blocksLeft));
 
     // More lines than the room left. Taken as one batch or as several, they
     // fill the file alike.
@@ -608,12 +579,12 @@ void TestResultLog::roomReturnsBitByBit()
     QFETCH(QString, name);
     constexpr int last = 499;
     constexpr int partBlocks = 2;
-    const QString path = dayFile(tmpfs());
-    const QDir root(tmpfs());
+    const QString path = dayFile(PrivateTmpfs::folder());
+    const QDir root(PrivateTmpfs::folder());
     const QString rest = root.filePath(QStringLiteral("rest"));
     const QString part = root.filePath(QStringLiteral("part"));
-    QVERIFY(fillTmpfs(rest, partBlocks));
-    QVERIFY(fillTmpfs(part, 0));
+    QVERIFY(PrivateTmpfs::fill(rest, partBlocks));
+    QVERIFY(PrivateTmpfs::fill(part, 0));
     const QByteArray all = headerLine + numberedLines(0, last, name);
     const QByteArray some = fitting(QByteArray(), 0, last, blocksHold(0, partBlocks), name);
     QVERIFY(some.size() > headerLine.size() && some.size() < all.size());
@@ -622,7 +593,7 @@ void TestResultLog::roomReturnsBitByBit()
     ResultLog log(quickTuning(stall));
     QSignalSpy failed(&log, &ResultLog::failed);
     QSignalSpy recovered(&log, &ResultLog::recovered);
-    log.setFolder(tmpfs());
+    log.setFolder(PrivateTmpfs::folder());
     appendNumbered(log, 0, last, name);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));

@@ -19,7 +19,7 @@ set -eu
 cd "$(dirname "$0")/.."
 
 # pkg-config finds cpp-httplib, the exporter's HTTP server.
-BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev fonts-wqy-microhei iproute2 util-linux"
+BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev libsqlite3-dev fonts-wqy-microhei iproute2 util-linux"
 QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools qtbase5-private-dev"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools qt6-base-private-dev"
 # Only the tests need these; prometheus for promtool, which checks the
