@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "alerts/preferencesdialog.h"
 
+#include "alerts/storesettingsgroup.h"
+
 #include "metrics/metricsserver.h"
 #include "settings/settingkeys.h"
 #include "settings/settings.h"
@@ -50,6 +52,8 @@ PreferencesDialog::PreferencesDialog(Settings &settings, QWidget *parent)
     minimiseToTray = addCheck(form, QStringLiteral("最小化到托盘"), QStringLiteral("minimiseToTrayCheck"),
                               settings.value(SettingKeys::minimiseToTray));
     addMetricsRows(form, settings);
+    store = new StoreSettingsGroup(settings);
+    connect(store, &StoreSettingsGroup::acceptableChanged, this, &PreferencesDialog::updateAcceptable);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     okButton = buttons->button(QDialogButtonBox::Ok);
@@ -57,6 +61,7 @@ PreferencesDialog::PreferencesDialog(Settings &settings, QWidget *parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(store);
     layout->addWidget(buttons);
     updateAcceptable();
 }
@@ -138,7 +143,7 @@ void PreferencesDialog::updateAcceptable()
     logFolder->setPlaceholderText(folderNeeded ? QStringLiteral("请选择一个文件夹") : QString());
     const bool listenValid = metricsListenValid();
     if (okButton)
-        okButton->setEnabled(!folderNeeded && listenValid);
+        okButton->setEnabled(!folderNeeded && listenValid && (!store || store->acceptable()));
 }
 
 bool PreferencesDialog::metricsListenValid()
@@ -175,5 +180,6 @@ SettingChanges PreferencesDialog::changes() const
             .set(SettingKeys::minimiseToTray, minimiseToTray->isChecked())
             .set(SettingKeys::metricsEnabled, metricsEnabled->isChecked())
             .set(SettingKeys::metricsListen, metricsListen->text().trimmed());
+    store->addTo(chosen);
     return chosen;
 }

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class Settings;
+class StoreSettingsGroup;
 
 // 首选项: the alert thresholds, notifications, the log file and the tray.
 // Each number is bounded to its range, which the form shows beside it.
@@ -55,6 +56,7 @@ private:
     QCheckBox *metricsEnabled;
     QLineEdit *metricsListen;
     QLabel *metricsNote;
+    StoreSettingsGroup *store = nullptr;
     QPushButton *okButton = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "app/startoptions.h"
 #include "core/monitoringcore.h"
 #include "platform/quitsignals.h"
+#include "store/storetext.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -36,6 +37,12 @@ int run(int &argc, char *argv[], const StartOptions &options)
             errors << StartOptions::metricsFailure(options.metricsListen, error) << '\n';
             return usageError;
         }
+    }
+    if (!options.store.isEmpty()) {
+        QObject::connect(&core, &MonitoringCore::storeEvent, [](int event, const QString &detail) {
+            QTextStream(stderr) << StoreText::errorLine(SampleStore::Event(event), detail) << '\n';
+        });
+        core.setStore(options.store, SampleStore::defaultRawDays);
     }
     errors.flush();
     core.startProbing();

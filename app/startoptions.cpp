@@ -19,6 +19,14 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.metricsListen = valueOf(listenOption, arguments, &i);
             continue;
         }
+        const QString storeOption = QStringLiteral("--store");
+        if (!optionsEnded
+            && (argument == storeOption || argument.startsWith(storeOption + QLatin1Char('=')))) {
+            options.store = valueOf(storeOption, arguments, &i);
+            if (options.store.isEmpty())
+                options.problems.append(QStringLiteral("zentiro: --store needs a folder; ignored"));
+            continue;
+        }
         options.take(argument, optionsEnded);
     }
     return options;
@@ -60,7 +68,7 @@ QString StartOptions::usage()
 {
     return QStringLiteral(
         "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [LIST]\n"
-        "       zentiro --headless [--metrics-listen ADDRESS:PORT] LIST\n"
+        "       zentiro --headless [--metrics-listen ADDRESS:PORT] [--store DIR] LIST\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
         "  LIST        open this target list: one IPv4 address a line, optionally\n"
@@ -70,6 +78,8 @@ QString StartOptions::usage()
         "  --metrics-listen ADDRESS:PORT\n"
         "              serve Prometheus metrics at http://ADDRESS:PORT/metrics,\n"
         "              e.g. 127.0.0.1:9469\n"
+        "  --store DIR keep every result in a sample store in DIR (with --headless;\n"
+        "              the window's is set in its preferences)\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"

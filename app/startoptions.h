@@ -27,6 +27,8 @@ public:
     // which may be empty when no value came with it.
     bool metricsRequested = false;
     QString metricsListen;
+    // --store DIR: every result kept in a sample store in DIR.
+    QString store;
     QString list;
     // One line each for standard error: what was not understood and ignored.
     QStringList problems;

@@ -52,6 +52,7 @@ MonitoringCore::~MonitoringCore()
     run.stop();
     stopListening();
     logFile.reset();
+    samples.reset();
 }
 
 void MonitoringCore::measured(const QString &address, qint64 micros, bool wholeMs)
@@ -75,6 +76,8 @@ void MonitoringCore::result(const QString &address, int latency)
     }
     if (probing && entry.listed)
         track(address, entry, latency, nowMs, measure);
+    if (samples)
+        storeSample(address, nowMs, measure.micros);
     emit resultRecorded(address);
 }
 

@@ -19,6 +19,7 @@
 #include <memory>
 
 class MetricsServer;
+class SampleStore;
 class ResultLog;
 class QTextStream;
 
@@ -84,6 +85,11 @@ public:
     void setLogResults(bool logResults);
     // The folder of the day's log files; empty closes the log.
     void setLogFolder(const QString &folder);
+    // Every result also goes to the store in this folder, raw samples kept
+    // rawDays; an empty folder closes it. Its troubles become notes.
+    void setStore(const QString &folder, int rawDays);
+    // Null while there is none.
+    SampleStore *sampleStore() const { return samples.get(); }
     // "ADDRESS:PORT"; false with *error set when nothing could listen there.
     bool listen(const QString &addressPort, QString *error);
     void stopListening();
@@ -128,6 +134,8 @@ signals:
     // The log file could not be written.
     void logFailed(const QString &summary, const QString &message);
     void targetsChanged();
+    // The store has something to tell: detail as SampleStore::happened().
+    void storeEvent(int event, const QString &detail);
     // The address's history is about to go.
     void historyDropping(const QString &address);
 
@@ -157,6 +165,7 @@ private:
     void dropUpStates();
     void logResult(const QString &address, int latency, qint64 timeMs, const Measure &measure);
     void logEvent(const StateEvent &event);
+    void storeSample(const QString &address, qint64 timeMs, qint64 micros);
     void noteLogFailure(const QString &message);
     void scheduleNotification();
     void sendDueNotification();
@@ -181,6 +190,8 @@ private:
     QTimer notificationTimer;
     std::unique_ptr<MetricsServer> server;
     std::unique_ptr<ResultLog> logFile;
+    std::unique_ptr<SampleStore> samples;
+    int storeRawDays = 0;
     ProbeRun run;
 };
 

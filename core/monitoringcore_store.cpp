@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+// The monitoring core's samples on disk.
+#include "core/monitoringcore.h"
+
+#include "store/samplestore.h"
+#include "store/storetext.h"
+
+void MonitoringCore::setStore(const QString &folder, int rawDays)
+{
+    if (samples && samples->path() == SampleStore::fileName(folder) && storeRawDays == rawDays)
+        return;
+    samples.reset();
+    storeRawDays = rawDays;
+    if (folder.isEmpty())
+        return;
+    SampleStore::Options options;
+    options.folder = folder;
+    options.rawDays = rawDays;
+    samples = std::make_unique<SampleStore>(options);
+    connect(samples.get(), &SampleStore::happened, this,
+            [this](SampleStore::Event event, const QString &detail) {
+                addNote(StoreText::note(event, detail));
+                emit storeEvent(int(event), detail);
+            });
+    samples->start();
+}
+
+void MonitoringCore::storeSample(const QString &address, qint64 timeMs, qint64 micros)
+{
+    samples->add(address, timeMs, micros);
+}
