@@ -9,8 +9,9 @@
 
 // A target's samples of one minute as one compact blob: per sample the time
 // since the previous one less a second, and the round trip's change since
-// the previous answered one, each a zigzag varint; a healthy LAN target
-// costs about two bytes a sample.
+// the previous answered one, each zigzag-mapped and Rice-coded with the
+// parameter that suits the block; a LAN target costs under two bytes a
+// sample.
 namespace SampleBlock {
 
 // The samples in time order, all at or after startMs.

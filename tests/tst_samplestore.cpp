@@ -80,6 +80,8 @@ private slots:
     void init();
     void blockRoundTrip_data();
     void blockRoundTrip();
+    void blockIsCompact();
+    void damagedBlockReadsEmpty();
     void restartContinues();
     void damagedFileMovedAside_data();
     void damagedFileMovedAside();
@@ -114,6 +116,30 @@ void TestSampleStore::blockRoundTrip()
     QFETCH(QVector<StoredSample>, samples);
     const QByteArray blob = SampleBlock::encode(startMs, samples);
     QCOMPARE(SampleBlock::decode(startMs, blob), samples);
+}
+
+void TestSampleStore::blockIsCompact()
+{
+    // A LAN target's minute: round trips wandering about 300 µs, arrivals a
+    // few milliseconds off the second, one reply lost.
+    QRandomGenerator random(34);
+    QVector<StoredSample> samples;
+    qint64 level = 300;
+    for (int second = 0; second < 60; ++second) {
+        level = qBound<qint64>(80, level + random.bounded(41) - 20, 2000);
+        const qint64 micros = second == 17 ? -1 : level + random.bounded(60);
+        samples.append({startMs + second * 1000 + random.bounded(7) - 3, micros});
+    }
+    const QByteArray blob = SampleBlock::encode(startMs, samples);
+    QVERIFY2(blob.size() <= 2 * samples.size(), qPrintable(QString::number(blob.size())));
+    QCOMPARE(SampleBlock::decode(startMs, blob), samples);
+}
+
+void TestSampleStore::damagedBlockReadsEmpty()
+{
+    const QByteArray blob = SampleBlock::encode(startMs, everySecond(startMs, {300, 310, 320}));
+    QCOMPARE(SampleBlock::decode(startMs, blob.left(blob.size() - 1)), QVector<StoredSample>());
+    QCOMPARE(SampleBlock::decode(startMs, QByteArray("\xff\xff\xff", 3)), QVector<StoredSample>());
 }
 
 void TestSampleStore::restartContinues()
