@@ -155,3 +155,9 @@ QVector<MinuteAggregate> SampleStore::aggregates(const QString &address, qint64 
     SampleDatabase *database = reader();
     return database ? database->aggregates(address, fromMs, toMs) : QVector<MinuteAggregate>();
 }
+
+QStringList SampleStore::targets()
+{
+    SampleDatabase *database = reader();
+    return database ? database->targets() : QStringList();
+}

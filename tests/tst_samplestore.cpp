@@ -13,6 +13,7 @@
 #include "store/sampleblock.h"
 #include "store/sampledatabase.h"
 #include "store/samplestore.h"
+#include "store/storereport.h"
 
 Q_DECLARE_METATYPE(QVector<StoredSample>)
 
@@ -89,6 +90,9 @@ private slots:
     void aggregatesMatchSamples_data();
     void aggregatesMatchSamples();
     void killDuringWriting();
+    void reportRow_data();
+    void reportRow();
+    void reportWorstFirst();
 
 private:
     std::unique_ptr<QTemporaryDir> folder;
@@ -318,6 +322,69 @@ void TestSampleStore::killDuringWriting()
         QVERIFY2(lastAdded - kept.last().timeMs <= lossAllowedMs,
                  qPrintable(QString::number(lastAdded - kept.last().timeMs)));
     }
+}
+
+namespace {
+// Minutes from startMs by letter: u answered, d all lost, - no probes.
+QVector<MinuteAggregate> minutesOf(const QString &pattern)
+{
+    QVector<MinuteAggregate> minutes;
+    for (int index = 0; index < pattern.size(); ++index) {
+        const qint64 from = startMs + index * minuteMs;
+        const QChar kind = pattern.at(index);
+        if (kind == QLatin1Char('-'))
+            continue;
+        const qint64 micros = kind == QLatin1Char('u') ? 400 : -1;
+        minutes.append(MinuteAggregate::of(from, everySecond(from, QVector<qint64>(60, micros))));
+    }
+    return minutes;
+}
+} // namespace
+
+void TestSampleStore::reportRow_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<double>("availability");
+    QTest::addColumn<int>("outages");
+    QTest::addColumn<qint64>("longest");
+    QTest::newRow("always up") << "uuuu" << 100.0 << 0 << qint64(0);
+    QTest::newRow("one outage") << "uudddu" << 50.0 << 1 << qint64(3);
+    QTest::newRow("two outages") << "uddudu" << 50.0 << 2 << qint64(2);
+    // A pause of probing ends an outage: down before and after are two.
+    QTest::newRow("a pause between") << "ud--du" << 50.0 << 2 << qint64(1);
+    QTest::newRow("down throughout") << "dd" << 0.0 << 1 << qint64(2);
+}
+
+void TestSampleStore::reportRow()
+{
+    QFETCH(QString, pattern);
+    QFETCH(double, availability);
+    QFETCH(int, outages);
+    QFETCH(qint64, longest);
+    const StoreReport::Row row = StoreReport::rowOf(target, minutesOf(pattern));
+    QCOMPARE(row.availabilityPercent, availability);
+    QCOMPARE(row.outages, outages);
+    QCOMPARE(row.longestOutageMinutes, longest);
+}
+
+void TestSampleStore::reportWorstFirst()
+{
+    SampleStore store({folder->path()});
+    const QStringList targets{QStringLiteral("192.0.2.1"), QStringLiteral("192.0.2.2"),
+                              QStringLiteral("192.0.2.3")};
+    addAll(store, targets.at(0), everySecond(startMs, QVector<qint64>(120, 300)));
+    addAll(store, targets.at(1), everySecond(startMs, QVector<qint64>(60, 300))
+                                     + everySecond(startMs + minuteMs, QVector<qint64>(60, -1)));
+    addAll(store, targets.at(2), everySecond(startMs, QVector<qint64>(120, 2500)));
+    QVERIFY(store.flush());
+    const QByteArray text = StoreReport::csv(StoreReport::build(store, startMs, startMs + 2 * minuteMs));
+    const QList<QByteArray> lines = text.trimmed().split('\n');
+    QCOMPARE(lines.value(0), QByteArray("target,availability_percent,outages,longest_outage_minutes,p50_ms,p95_ms"));
+    // Least available first, then the slowest.
+    QVERIFY2(lines.value(1).startsWith("192.0.2.2,50.000,1,1,"), lines.value(1).constData());
+    QVERIFY2(lines.value(2).startsWith("192.0.2.3,100.000,0,0,"), lines.value(2).constData());
+    QVERIFY2(lines.value(3).startsWith("192.0.2.1,100.000,0,0,"), lines.value(3).constData());
+    QCOMPARE(lines.size(), 4);
 }
 
 int main(int argc, char *argv[])
