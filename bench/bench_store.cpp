@@ -81,6 +81,28 @@ void checkpoint(const QString &path)
     sqlite3_close(db);
 }
 
+// Pages per table, where SQLite was built with its dbstat table.
+QString tableBytes(const QString &path, qint64 samples)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_stmt *statement = nullptr;
+    QString text;
+    if (sqlite3_prepare_v2(db, "SELECT name, SUM(pgsize) FROM dbstat GROUP BY name", -1, &statement, nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const qint64 bytes = sqlite3_column_int64(statement, 1);
+            text += QStringLiteral("  %1: %2 bytes, %3 a sample\n")
+                        .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0))))
+                        .arg(bytes)
+                        .arg(double(bytes) / double(samples), 0, 'f', 2);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return text;
+}
+
 void bytesPerSample(const QString &folder, int flushEvery, int seconds, QTextStream &out)
 {
     QDir(folder).removeRecursively();
@@ -95,7 +117,8 @@ void bytesPerSample(const QString &folder, int flushEvery, int seconds, QTextStr
     checkpoint(SampleStore::fileName(folder));
     const qint64 bytes = folderBytes(folder);
     out << QStringLiteral("%1 samples, written every %2 s: %3 bytes, %4 bytes a sample (raw and aggregates)\n")
-               .arg(samples).arg(flushEvery).arg(bytes).arg(double(bytes) / double(samples), 0, 'f', 2);
+               .arg(samples).arg(flushEvery).arg(bytes).arg(double(bytes) / double(samples), 0, 'f', 2)
+        << tableBytes(SampleStore::fileName(folder), samples);
 }
 
 // The GUI thread's time for results with and without a store.
@@ -109,25 +132,37 @@ double resultNanos(MonitoringCore &core)
     QVector<Target> sources;
     for (int index = 0; index < targets; ++index)
         sources.append(Target(quint32(index + 7)));
+    // A second's results at a time, as probing brings them; the writer
+    // takes each second's before the next (not timed).
+    qint64 nanos = 0;
     QElapsedTimer timer;
-    timer.start();
-    for (int result = 0; result < resultsTimed; ++result) {
-        Target &source = sources[result % targets];
-        const qint64 micros = source.next();
-        core.measured(address(result % targets), micros, false);
-        core.result(address(result % targets), micros < 0 ? -1 : int(micros / 1000));
+    for (int result = 0; result < resultsTimed; result += targets) {
+        timer.start();
+        for (int index = 0; index < targets; ++index) {
+            const qint64 micros = sources[index].next();
+            core.measured(address(index), micros, false);
+            core.result(address(index), micros < 0 ? -1 : int(micros / 1000));
+        }
+        nanos += timer.nsecsElapsed();
+        if (core.sampleStore())
+            core.sampleStore()->flush();
     }
-    return double(timer.nsecsElapsed()) / resultsTimed;
+    return double(nanos) / resultsTimed;
 }
 
 void guiCost(const QString &folder, QTextStream &out)
 {
     QDir(folder).removeRecursively();
-    MonitoringCore without;
-    const double plain = resultNanos(without);
-    MonitoringCore with;
-    with.setStore(folder, SampleStore::defaultRawDays);
-    const double stored = resultNanos(with);
+    // Each twice, alternating, so that neither gains from going first.
+    double plain = 0;
+    double stored = 0;
+    for (int round = 0; round < 2; ++round) {
+        MonitoringCore without;
+        plain += resultNanos(without) / 2;
+        MonitoringCore with;
+        with.setStore(folder, SampleStore::defaultRawDays);
+        stored += resultNanos(with) / 2;
+    }
     out << QStringLiteral("a result on the GUI thread: %1 ns without the store, %2 ns with it (%3 % added)\n")
                .arg(plain, 0, 'f', 0).arg(stored, 0, 'f', 0).arg((stored - plain) * 100 / plain, 0, 'f', 1);
 }
@@ -182,18 +217,24 @@ int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
-    if (argc != 2) {
-        out << "usage: zentiro_bench_store FOLDER (its contents are replaced)\n";
+    if (argc < 2 || argc > 3) {
+        out << "usage: zentiro_bench_store FOLDER [bytes|gui|queries] (FOLDER's contents are replaced)\n";
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
+    const QString part = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
     out << "SQLite " << sqlite3_libversion() << "\n";
-    bytesPerSample(folder, 1, 3600, out);
-    out.flush();
-    bytesPerSample(folder, 60, 24 * 3600, out);
-    out.flush();
-    guiCost(folder, out);
-    out.flush();
-    queries(folder, out);
+    if (part.isEmpty() || part == QLatin1String("bytes")) {
+        bytesPerSample(folder, 1, 3600, out);
+        out.flush();
+        bytesPerSample(folder, 60, 24 * 3600, out);
+        out.flush();
+    }
+    if (part.isEmpty() || part == QLatin1String("gui")) {
+        guiCost(folder, out);
+        out.flush();
+    }
+    if (part.isEmpty() || part == QLatin1String("queries"))
+        queries(folder, out);
     return 0;
 }

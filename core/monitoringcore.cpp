@@ -77,7 +77,7 @@ void MonitoringCore::result(const QString &address, int latency)
     if (probing && entry.listed)
         track(address, entry, latency, nowMs, measure);
     if (samples)
-        storeSample(address, nowMs, measure.micros);
+        storeSample(address, entry, nowMs, measure.micros);
     emit resultRecorded(address);
 }
 

@@ -149,6 +149,8 @@ private:
     {
         // The microseconds noted for the coming result.
         Measure pending;
+        // The address's number in the sample store, -1 until it has one.
+        int storeNumber = -1;
         // Null until the target's first result since it was listed or probing
         // started, so that the name source names it then.
         MetricsStore::Series *series = nullptr;
@@ -165,7 +167,7 @@ private:
     void dropUpStates();
     void logResult(const QString &address, int latency, qint64 timeMs, const Measure &measure);
     void logEvent(const StateEvent &event);
-    void storeSample(const QString &address, qint64 timeMs, qint64 micros);
+    void storeSample(const QString &address, Entry &entry, qint64 timeMs, qint64 micros);
     void noteLogFailure(const QString &message);
     void scheduleNotification();
     void sendDueNotification();

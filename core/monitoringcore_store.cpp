@@ -10,6 +10,9 @@ void MonitoringCore::setStore(const QString &folder, int rawDays)
     if (samples && samples->path() == SampleStore::fileName(folder) && storeRawDays == rawDays)
         return;
     samples.reset();
+    // Numbers belong to the store that gave them.
+    for (Entry &entry : entries)
+        entry.storeNumber = -1;
     storeRawDays = rawDays;
     if (folder.isEmpty())
         return;
@@ -25,7 +28,9 @@ void MonitoringCore::setStore(const QString &folder, int rawDays)
     samples->start();
 }
 
-void MonitoringCore::storeSample(const QString &address, qint64 timeMs, qint64 micros)
+void MonitoringCore::storeSample(const QString &address, Entry &entry, qint64 timeMs, qint64 micros)
 {
-    samples->add(address, timeMs, micros);
+    if (entry.storeNumber < 0)
+        entry.storeNumber = samples->targetNumber(address);
+    samples->add(entry.storeNumber, timeMs, micros);
 }

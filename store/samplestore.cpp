@@ -48,8 +48,24 @@ QString SampleStore::path() const
 
 void SampleStore::add(const QString &address, qint64 timeMs, qint64 micros)
 {
+    add(targetNumber(address), timeMs, micros);
+}
+
+int SampleStore::targetNumber(const QString &address)
+{
     std::lock_guard<std::mutex> lock(mutex);
-    queue.append({address, {timeMs, micros}});
+    const auto known = numbers.constFind(address);
+    if (known != numbers.constEnd())
+        return *known;
+    numbered.append(address);
+    numbers.insert(address, numbered.size() - 1);
+    return numbered.size() - 1;
+}
+
+void SampleStore::add(int target, qint64 timeMs, qint64 micros)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back({target, {timeMs, micros}});
 }
 
 bool SampleStore::flush()
@@ -94,11 +110,14 @@ void SampleStore::run()
         wake.wait_until(lock, due, [&] { return stopping || requested > attempted; });
         const bool last = stopping;
         const quint64 generation = requested;
-        QVector<Queued> batch;
+        std::vector<Queued> batch;
         batch.swap(queue);
+        // The next second's results fit without growing.
+        queue.reserve(batch.size());
+        const QStringList names = numbered;
         lock.unlock();
         if (opened)
-            writeBatch(sampleWriter, batch);
+            writeBatch(sampleWriter, batch, names);
         lock.lock();
         lastWriteOk = opened && sampleWriter.pendingSamples() == 0;
         attempted = generation;
@@ -109,10 +128,11 @@ void SampleStore::run()
     }
 }
 
-void SampleStore::writeBatch(SampleWriter &sampleWriter, const QVector<Queued> &batch)
+void SampleStore::writeBatch(SampleWriter &sampleWriter, const std::vector<Queued> &batch,
+                             const QStringList &names)
 {
     for (const Queued &queued : batch)
-        sampleWriter.add(queued.address, queued.sample);
+        sampleWriter.add(names.at(queued.target), queued.sample);
     switch (sampleWriter.write()) {
     case SampleWriter::Outcome::Nothing:
         return;

@@ -8,12 +8,15 @@
 
 #include <QObject>
 #include <QString>
+#include <QHash>
+#include <QStringList>
 #include <QVector>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 class SampleWriter;
 
@@ -53,6 +56,10 @@ public:
 
     // micros negative for a lost reply. Safe from any thread.
     void add(const QString &address, qint64 timeMs, qint64 micros);
+    // The same for a target numbered once by targetNumber(): the queue then
+    // holds no text, so the results' thread shares nothing with the writer's.
+    int targetNumber(const QString &address);
+    void add(int target, qint64 timeMs, qint64 micros);
     // Waits for a write of everything added so far: true once on disk.
     bool flush();
 
@@ -70,20 +77,23 @@ signals:
 private:
     struct Queued
     {
-        QString address;
+        int target;
         StoredSample sample;
     };
 
     void run();
     bool openDatabase();
-    void writeBatch(SampleWriter &writer, const QVector<Queued> &batch);
+    void writeBatch(SampleWriter &writer, const std::vector<Queued> &batch, const QStringList &names);
     SampleDatabase *reader();
 
     const Options options;
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable done;
-    QVector<Queued> queue;
+    std::vector<Queued> queue;
+    // Target numbers' texts; only ever grows, read by the writer under the mutex.
+    QStringList numbered;
+    QHash<QString, int> numbers;
     quint64 requested = 0;
     quint64 attempted = 0;
     bool lastWriteOk = true;
