@@ -70,8 +70,11 @@ void MonitoringCore::result(const QString &address, int latency)
     Entry &entry = entries[address];
     const Measure measure = takeMeasure(entry, latency);
     if (historiesKept) {
-        if (!entry.history)
+        if (!entry.history) {
             entry.history = &store.history(address);
+            if (samples && entry.history->isEmpty())
+                seedHistory(address, *entry.history, nowMs);
+        }
         entry.history->append(nowMs, latency, measure.micros, measure.wholeMs);
     }
     if (probing && entry.listed)

@@ -168,6 +168,8 @@ private:
     void logResult(const QString &address, int latency, qint64 timeMs, const Measure &measure);
     void logEvent(const StateEvent &event);
     void storeSample(const QString &address, Entry &entry, qint64 timeMs, qint64 micros);
+    // A new history starts with the store's last hour of the address.
+    void seedHistory(const QString &address, SampleHistory &history, qint64 nowMs);
     void noteLogFailure(const QString &message);
     void scheduleNotification();
     void sendDueNotification();

@@ -34,3 +34,17 @@ void MonitoringCore::storeSample(const QString &address, Entry &entry, qint64 ti
         entry.storeNumber = samples->targetNumber(address);
     samples->add(entry.storeNumber, timeMs, micros);
 }
+
+// After a restart a target's history continues where it was. The store keeps
+// no whole-millisecond mark: a round trip of whole milliseconds reads as one.
+void MonitoringCore::seedHistory(const QString &address, SampleHistory &history, qint64 nowMs)
+{
+    constexpr qint64 microsPerMs = 1000;
+    for (const StoredSample &sample : samples->samples(address, nowMs - SampleHistory::spanMs, nowMs)) {
+        if (sample.lost())
+            history.append(sample.timeMs, -1);
+        else
+            history.append(sample.timeMs, int(sample.micros / microsPerMs), sample.micros,
+                           sample.micros % microsPerMs == 0);
+    }
+}

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "core/monitoringcore.h"
+#include "history/samplehistory.h"
 #include "store/latencysketch.h"
 #include "store/minuteaggregate.h"
 #include "store/sampleblock.h"
@@ -84,6 +86,7 @@ private slots:
     void blockIsCompact();
     void damagedBlockReadsEmpty();
     void restartContinues();
+    void historyContinuesAfterRestart();
     void damagedFileMovedAside_data();
     void damagedFileMovedAside();
     void retentionKeepsAggregates();
@@ -164,6 +167,37 @@ void TestSampleStore::restartContinues()
     QCOMPARE(minutes.size(), 1);
     QCOMPARE(minutes.first().sent, qint64(8));
     QCOMPARE(minutes.first().lost, qint64(2));
+}
+
+void TestSampleStore::historyContinuesAfterRestart()
+{
+    qint64 now = startMs;
+    const auto feed = [&](MonitoringCore &core, const QVector<int> &latencies) {
+        for (int latency : latencies) {
+            now += 1000;
+            if (latency >= 0)
+                core.measured(target, qint64(latency) * 1000 + 250, false);
+            core.result(target, latency);
+        }
+    };
+    {
+        MonitoringCore core;
+        core.setClock([&] { return now; });
+        core.setStore(folder->path(), SampleStore::defaultRawDays);
+        feed(core, {1, -1, 2});
+        QVERIFY(core.sampleStore()->flush());
+    }
+    MonitoringCore core;
+    core.setClock([&] { return now; });
+    core.setStore(folder->path(), SampleStore::defaultRawDays);
+    feed(core, {3});
+    const SampleHistory *history = core.histories().find(target);
+    QVERIFY(history);
+    QVector<qint64> micros;
+    for (int index = 0; index < history->size(); ++index)
+        micros.append(history->at(index).micros);
+    QCOMPARE(micros, (QVector<qint64>{1250, -1, 2250, 3250}));
+    QCOMPARE(history->at(0).timeMs, startMs + 1000);
 }
 
 void TestSampleStore::damagedFileMovedAside_data()
