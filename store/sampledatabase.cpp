@@ -150,12 +150,6 @@ QString SampleDatabase::errorText() const
     return QString::fromUtf8(sqlite3_errstr(lastCode));
 }
 
-bool SampleDatabase::full() const
-{
-    return (lastCode & 0xff) == SQLITE_FULL || lastCode == SQLITE_IOERR_WRITE
-        || lastCode == SQLITE_IOERR_FSYNC || lastCode == SQLITE_IOERR_SHMSIZE;
-}
-
 bool SampleDatabase::begin()
 {
     return execute("BEGIN IMMEDIATE");

@@ -35,7 +35,7 @@ public:
     void close();
     bool isOpen() const { return db != nullptr; }
 
-    // Writing: false with errorText() set; full() tells a full disk.
+    // Writing: false with errorText() set.
     bool begin();
     bool commit();
     void rollback();
@@ -44,7 +44,6 @@ public:
     // Raw blocks before one minute go, aggregates before another.
     bool prune(qint64 rawBeforeMinute, qint64 aggregatesBeforeMinute);
     QString errorText() const;
-    bool full() const;
 
     // Reading.
     QByteArray block(const QString &address, qint64 minute);

@@ -73,7 +73,8 @@ QStringList loggedResults(const QString &folder)
             const QList<QByteArray> fields = line.split(',');
             if (fields.size() < 7 || fields.at(1) != "result")
                 continue;
-            const QByteArray latency = fields.at(6).isEmpty() ? QByteArray("-1") : fields.at(6);
+            // The log has the microseconds too; the window shows whole ms.
+            const QByteArray latency = fields.at(6).isEmpty() ? QByteArray("-1") : fields.at(6).split('.').first();
             results.append(QString::fromLatin1(fields.at(2) + ' ' + latency));
         }
     }
