@@ -180,6 +180,8 @@ private slots:
 
     void lineFields_data();
     void lineFields();
+    void microsecondLatency_data();
+    void microsecondLatency();
     void offUntilAFolderIsSet();
     void dayRollover_data();
     void dayRollover();
@@ -280,6 +282,30 @@ void TestResultLog::lineFields_data()
                                        << -1 << start + "state,192.0.2.1,a=b-c,up,down,,,\n";
     QTest::newRow("UTF-8 name") << "state" << "核心路由器" << "up" << "down" << -2 << qint64(-1) << -1
                                 << start + "state,192.0.2.1,核心路由器,up,down,,,\n";
+}
+
+void TestResultLog::microsecondLatency_data()
+{
+    QTest::addColumn<qint64>("micros");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("a LAN's reply") << qint64(312) << QByteArray("0.312");
+    QTest::newRow("2.5 ms") << qint64(2500) << QByteArray("2.500");
+    QTest::newRow("a whole millisecond") << qint64(17000) << QByteArray("17");
+    QTest::newRow("over a second") << qint64(1000001) << QByteArray("1000.001");
+}
+
+// Measured to the microsecond: latency_ms has them as decimals.
+void TestResultLog::microsecondLatency()
+{
+    QFETCH(qint64, micros);
+    QFETCH(QByteArray, field);
+    LogRecord record;
+    record.timeMs = localMs(QDate(2024, 5, 1), QTime(23, 59, 59, 999));
+    record.kind = QStringLiteral("result");
+    record.address = QStringLiteral("192.0.2.1");
+    record.latencyMs = int(micros / 1000);
+    record.latencyMicros = micros;
+    QCOMPARE(LogLine::line(record), "2024-05-01T23:59:59+08:00,result,192.0.2.1,,,," + field + ",,\n");
 }
 
 void TestResultLog::lineFields()
