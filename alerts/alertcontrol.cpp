@@ -232,7 +232,8 @@ StateRules AlertControl::rules() const
 void AlertControl::settingsSet(const QStringList &keys)
 {
     using namespace SettingKeys;
-    const bool logChanged = anyOf(keys, {logEnabled.key(), logFolder.key()});
+    const bool logChanged = anyOf(keys, {logEnabled.key(), logFolder.key(), storeEnabled.key(),
+                                         storeFolder.key(), storeRawDays.key()});
     const bool metricsChanged = anyOf(keys, {metricsEnabled.key(), metricsListen.key()});
     const bool others = anyOf(keys, {downAfter.key(), upAfter.key(), lossPercent.key(), latencyThresholdMs.key(),
                                      latencyRun.key(), notify.key(), degradedAlerts.key(), sound.key(),

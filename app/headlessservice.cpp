@@ -7,6 +7,7 @@
 #include "probe/icmp/traceplatform.h"
 #include "trace/outagetracer.h"
 #include "settings/settings.h"
+#include "store/storetext.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -51,6 +52,12 @@ int run(int &argc, char *argv[], const StartOptions &options)
     std::unique_ptr<OutageTracer> outageTracer;
     if (options.traceOutages)
         outageTracer = std::make_unique<OutageTracer>(core, icmp::TracePlatform::system());
+    if (!options.store.isEmpty()) {
+        QObject::connect(&core, &MonitoringCore::storeEvent, [](int event, const QString &detail) {
+            QTextStream(stderr) << StoreText::errorLine(SampleStore::Event(event), detail) << '\n';
+        });
+        core.setStore(options.store, SampleStore::defaultRawDays);
+    }
     errors.flush();
     core.startProbing();
     core.reportUnprobed(errors);

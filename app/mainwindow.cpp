@@ -163,6 +163,9 @@ void MainWindow::applyLogSettings()
 {
     Settings &settings = alerts->settings();
     core->setLogFolder(settings.value(SettingKeys::logEnabled) ? settings.value(SettingKeys::logFolder) : QString());
+    // The sample store follows the log's settings' changes.
+    core->setStore(settings.value(SettingKeys::storeEnabled) ? settings.value(SettingKeys::storeFolder) : QString(),
+                   settings.value(SettingKeys::storeRawDays));
 }
 
 void MainWindow::applyMetricsSettings()

@@ -28,6 +28,14 @@ StartOptions StartOptions::parse(const QStringList &arguments)
             options.settingsFile = valueOf(settingsOption, arguments, &i);
             continue;
         }
+        const QString storeOption = QStringLiteral("--store");
+        if (!optionsEnded
+            && (argument == storeOption || argument.startsWith(storeOption + QLatin1Char('=')))) {
+            options.store = valueOf(storeOption, arguments, &i);
+            if (options.store.isEmpty())
+                options.problems.append(QStringLiteral("zentiro: --store needs a folder; ignored"));
+            continue;
+        }
         options.take(argument, optionsEnded);
     }
     if (options.settingsRequested && !options.headless)
@@ -93,7 +101,8 @@ QString StartOptions::usage()
 {
     return QStringLiteral(
         "Usage: zentiro [--start] [--metrics-listen ADDRESS:PORT] [--trace-outages] [LIST]\n"
-        "       zentiro --headless [--metrics-listen ADDRESS:PORT] [--settings FILE] LIST\n"
+        "       zentiro --headless [--metrics-listen ADDRESS:PORT] [--settings FILE]\n"
+        "                          [--store DIR] LIST\n"
         "       zentiro --trace ADDRESS [--rounds N] [--numeric]\n"
         "Watch the round-trip latency of hosts on the local network.\n"
         "\n"
@@ -116,6 +125,8 @@ QString StartOptions::usage()
         "  --settings FILE\n"
         "              with --headless: send alerts to the channels of this settings\n"
         "              file (see docs/alerts.md) instead of the user's own\n"
+        "  --store DIR keep every result in a sample store in DIR (with --headless;\n"
+        "              the window's is set in its preferences)\n"
         "  --help      show this help and exit\n"
         "  --version   show the version and exit\n"
         "\n"

@@ -31,6 +31,8 @@ public:
     // without a window uses; empty for the user's own.
     bool settingsRequested = false;
     QString settingsFile;
+    // --store DIR: every result kept in a sample store in DIR.
+    QString store;
     QString list;
     // --trace TARGET [--rounds N] [--numeric]: a route report, then exit.
     bool traceRequested = false;

@@ -14,6 +14,8 @@
 
 namespace {
 constexpr qint64 hourMs = 3600 * 1000;
+constexpr qint64 microsPerMs = 1000;
+constexpr double microsPerSecond = 1e6;
 
 // What zentiro_target_up shows for a state; anything else hides the series.
 constexpr int upValue = 1;
@@ -52,6 +54,13 @@ MonitoringCore::~MonitoringCore()
     stopListening();
     logFile.reset();
     channels.reset();
+    samples.reset();
+}
+
+void MonitoringCore::measured(const QString &address, qint64 micros, bool wholeMs)
+{
+    Entry &entry = entries[address];
+    entry.pending = {micros, wholeMs};
 }
 
 void MonitoringCore::result(const QString &address, int latency)
@@ -61,20 +70,40 @@ void MonitoringCore::result(const QString &address, int latency)
     const qint64 nowMs = clock();
     // One look-up a result: the entry holds the history and the series.
     Entry &entry = entries[address];
+    const Measure measure = takeMeasure(entry, latency);
     if (historiesKept) {
-        if (!entry.history)
+        if (!entry.history) {
             entry.history = &store.history(address);
-        entry.history->append(nowMs, latency);
+            if (samples && entry.history->isEmpty())
+                seedHistory(address, *entry.history, nowMs);
+        }
+        entry.history->append(nowMs, latency, measure.micros, measure.wholeMs);
     }
     if (probing && entry.listed)
-        track(address, entry, latency, nowMs);
+        track(address, entry, latency, nowMs, measure);
+    if (samples)
+        storeSample(address, entry, nowMs, measure.micros);
     emit resultRecorded(address);
 }
 
-void MonitoringCore::track(const QString &address, Entry &entry, int latency, qint64 nowMs)
+// The microseconds noted for this result; whole milliseconds when none were,
+// or when they belong to another result.
+MonitoringCore::Measure MonitoringCore::takeMeasure(Entry &entry, int latency)
+{
+    const Measure noted = entry.pending;
+    entry.pending = Measure();
+    if (latency < 0)
+        return {-1, true};
+    if (noted.micros >= 0 && noted.micros / microsPerMs == latency)
+        return noted;
+    return {qint64(latency) * microsPerMs, true};
+}
+
+void MonitoringCore::track(const QString &address, Entry &entry, int latency, qint64 nowMs,
+                           const Measure &measure)
 {
     if (logResults)
-        logResult(address, latency, nowMs);
+        logResult(address, latency, nowMs, measure);
     State now = State::Unknown;
     const QVector<StateEvent> changes = states.result(address, latency, nowMs, &now);
     if (!entry.series) {
@@ -82,7 +111,11 @@ void MonitoringCore::track(const QString &address, Entry &entry, int latency, qi
             metricsStore.setName(address, nameSource(address));
         entry.series = metricsStore.series(address);
     }
-    metricsStore.recordResult(entry.series, latency, upFor(now));
+    if (latency >= 0 && !measure.wholeMs)
+        metricsStore.recordResultSeconds(entry.series, double(measure.micros) / microsPerSecond,
+                                         upFor(now));
+    else
+        metricsStore.recordResult(entry.series, latency, upFor(now));
     if (channels)
         channels->track(address, latency, changes, nowMs);
     if (changes.isEmpty())
@@ -322,7 +355,8 @@ void MonitoringCore::logEvent(const StateEvent &event)
     logFile->append(std::move(record));
 }
 
-void MonitoringCore::logResult(const QString &address, int latency, qint64 timeMs)
+void MonitoringCore::logResult(const QString &address, int latency, qint64 timeMs,
+                               const Measure &measure)
 {
     if (!logFile)
         return;
@@ -332,6 +366,8 @@ void MonitoringCore::logResult(const QString &address, int latency, qint64 timeM
     record.address = address;
     record.name = name(address);
     record.latencyMs = latency;
+    if (!measure.wholeMs)
+        record.latencyMicros = measure.micros;
     logFile->append(std::move(record));
 }
 
@@ -365,6 +401,7 @@ void MonitoringCore::startProbing()
     stopProbing();
     probingStarted();
     const QStringList missed = run.start(this, [this](PingWorker *started) {
+        connect(started, &PingWorker::measured, this, &MonitoringCore::measured);
         connect(started, &PingWorker::resultReady, this, &MonitoringCore::result);
     });
     notProbed(missed);

@@ -20,6 +20,7 @@
 
 class ChannelDelivery;
 class MetricsServer;
+class SampleStore;
 class ResultLog;
 class QTextStream;
 
@@ -45,6 +46,9 @@ public:
     // the metrics and the log file take those of a listed target while
     // probing runs.
     void result(const QString &address, int latency);
+    // The round trip of the address's next result in microseconds, from the
+    // probe; wholeMs where the system measured whole milliseconds only.
+    void measured(const QString &address, qint64 micros, bool wholeMs);
     // Results given while a Pause lives are replays, not results.
     class Pause
     {
@@ -82,6 +86,11 @@ public:
     void setLogResults(bool logResults);
     // The folder of the day's log files; empty closes the log.
     void setLogFolder(const QString &folder);
+    // Every result also goes to the store in this folder, raw samples kept
+    // rawDays; an empty folder closes it. Its troubles become notes.
+    void setStore(const QString &folder, int rawDays);
+    // Null while there is none.
+    SampleStore *sampleStore() const { return samples.get(); }
     // "ADDRESS:PORT"; false with *error set when nothing could listen there.
     bool listen(const QString &addressPort, QString *error);
     void stopListening();
@@ -129,12 +138,23 @@ signals:
     // The log file could not be written.
     void logFailed(const QString &summary, const QString &message);
     void targetsChanged();
+    // The store has something to tell: detail as SampleStore::happened().
+    void storeEvent(int event, const QString &detail);
     // The address's history is about to go.
     void historyDropping(const QString &address);
 
 private:
+    struct Measure
+    {
+        qint64 micros = -1;
+        bool wholeMs = true;
+    };
     struct Entry
     {
+        // The microseconds noted for the coming result.
+        Measure pending;
+        // The address's number in the sample store, -1 until it has one.
+        int storeNumber = -1;
         // Null until the target's first result since it was listed or probing
         // started, so that the name source names it then.
         MetricsStore::Series *series = nullptr;
@@ -143,12 +163,17 @@ private:
         bool listed = false;
     };
 
-    void track(const QString &address, Entry &entry, int latency, qint64 nowMs);
+    static Measure takeMeasure(Entry &entry, int latency);
+    void track(const QString &address, Entry &entry, int latency, qint64 nowMs,
+               const Measure &measure);
     void forget(const QString &address);
     void resetStates();
     void dropUpStates();
-    void logResult(const QString &address, int latency, qint64 timeMs);
+    void logResult(const QString &address, int latency, qint64 timeMs, const Measure &measure);
     void logEvent(const StateEvent &event);
+    void storeSample(const QString &address, Entry &entry, qint64 timeMs, qint64 micros);
+    // A new history starts with the store's last hour of the address.
+    void seedHistory(const QString &address, SampleHistory &history, qint64 nowMs);
     void noteLogFailure(const QString &message);
     void scheduleNotification();
     void sendDueNotification();
@@ -174,6 +199,8 @@ private:
     std::unique_ptr<MetricsServer> server;
     std::unique_ptr<ResultLog> logFile;
     std::unique_ptr<ChannelDelivery> channels;
+    std::unique_ptr<SampleStore> samples;
+    int storeRawDays = 0;
     ProbeRun run;
 };
 

@@ -3,6 +3,7 @@
 
 #include "history/samplehistory.h"
 #include "text/isotime.h"
+#include "text/microstext.h"
 
 #include <QSaveFile>
 
@@ -16,7 +17,9 @@ QByteArray text(const SampleHistory &history)
         const Sample sample = history.at(index);
         csv += isoLocalTime(sample.timeMs, IsoPrecision::Milliseconds).toLatin1();
         csv += ',';
-        if (sample.latency >= 0)
+        if (sample.latency >= 0 && !sample.wholeMs)
+            csv += millisecondsFromMicros(sample.micros).toLatin1();
+        else if (sample.latency >= 0)
             csv += QByteArray::number(sample.latency);
         csv += '\n';
     }

@@ -5,6 +5,7 @@
 #include "history/historystatistics.h"
 #include "history/outages.h"
 #include "history/samplehistory.h"
+#include "text/microstext.h"
 
 #include <QDateTime>
 
@@ -62,9 +63,14 @@ QString tooltip(const SampleHistory *history)
 {
     if (!history || history->sinceStart().sent() == 0)
         return QStringLiteral("暂无样本");
-    return QStringLiteral("最近%1次：").arg(HistoryStatistics::recentSamples)
+    QString text = QStringLiteral("最近%1次：").arg(HistoryStatistics::recentSamples)
         + summary(HistoryStatistics::lastSamples(*history)) + QLatin1Char('\n')
         + QStringLiteral("自开始：") + summary(history->sinceStart());
+    // A round trip measured finer than the table's whole milliseconds.
+    const Sample last = history->isEmpty() ? Sample{0, -1} : history->at(history->size() - 1);
+    if (last.latency >= 0 && !last.wholeMs)
+        text += QStringLiteral("\n最近一次：") + latencyCaption(last.micros, false);
+    return text;
 }
 
 QStringList tableHeaders()

@@ -10,6 +10,12 @@
 #include <QPolygonF>
 
 namespace {
+// Where microseconds were measured the line follows them, not the whole ms.
+double milliseconds(const Sample &sample)
+{
+    return sample.wholeMs ? sample.latency : double(sample.micros) / 1000.0;
+}
+
 constexpr int leftMargin = 72;
 constexpr int rightMargin = 24;
 constexpr int topMargin = 22;
@@ -214,7 +220,7 @@ void LatencyChart::drawSamples(QPainter &painter, const QRect &plot, int begin, 
         if (sample.latency < 0)
             losses.append(QLineF(x, plot.top(), x, plot.bottom()));
         else
-            segments.last().append(QPointF(x, plot.bottom() - sample.latency * yScale));
+            segments.last().append(QPointF(x, plot.bottom() - milliseconds(sample) * yScale));
     }
 
     painter.setPen(QPen(lossColour, 1));

@@ -7,11 +7,30 @@
 namespace {
 constexpr int firstRingSize = 64;
 constexpr qint64 largestOffset = std::numeric_limits<quint32>::max();
+constexpr qint64 largestMicros = std::numeric_limits<qint32>::max() >> 1;
+
+// Round trips beyond 17 minutes never come from a probe; such a value is kept
+// to the whole millisecond it came as, capped.
+qint32 packedCode(int latency, qint64 micros, bool wholeMs)
+{
+    if (latency < 0)
+        return qint32(latency);
+    if (micros < 0 || micros > largestMicros) {
+        micros = qMin(qint64(latency) * 1000, largestMicros);
+        wholeMs = true;
+    }
+    return qint32((micros << 1) | (wholeMs ? 1 : 0));
+}
 static_assert((SampleHistory::capacity & (SampleHistory::capacity - 1)) == 0,
               "the ring's capacity is a power of two");
 } // namespace
 
 void SampleHistory::append(qint64 timeMs, int latency)
+{
+    append(timeMs, latency, qint64(latency) * microsPerMs, true);
+}
+
+void SampleHistory::append(qint64 timeMs, int latency, qint64 micros, bool wholeMs)
 {
     if (totals.sent() > 0)
         timeMs = qMax(timeMs, lastMs);
@@ -24,7 +43,7 @@ void SampleHistory::append(qint64 timeMs, int latency)
         rebase();
     makeRoom();
 
-    ring[slot(count)] = {quint32(timeMs - baseMs), qint32(latency)};
+    ring[slot(count)] = {quint32(timeMs - baseMs), packedCode(latency, micros, wholeMs)};
     ++count;
     totals.add(timeMs, latency);
 }

@@ -9,11 +9,17 @@
 #include <vector>
 
 // One result as it reached the window: arrival time in milliseconds since the
-// epoch, and latency in milliseconds, negative for a lost reply.
+// epoch, and latency in milliseconds, negative for a lost reply; the round
+// trip in microseconds beside it, whole milliseconds' worth where wholeMs.
 struct Sample
 {
     qint64 timeMs;
     int latency;
+    bool wholeMs = true;
+    qint64 micros = -1;
+
+    // Microseconds, or the latency's milliseconds in microseconds.
+    qint64 roundTripMicros() const { return micros >= 0 ? micros : qint64(latency) * 1000; }
 };
 
 // The results of one target: those of the last hour in a ring of compact
@@ -29,6 +35,9 @@ public:
     // Times never run backwards here: an earlier time (the clock was set back)
     // counts as the time of the previous sample.
     void append(qint64 timeMs, int latency);
+    // The same with the round trip in microseconds; the latency is its whole
+    // milliseconds.
+    void append(qint64 timeMs, int latency, qint64 micros, bool wholeMs);
 
     int size() const { return count; }
     bool isEmpty() const { return count == 0; }
@@ -36,7 +45,11 @@ public:
     Sample at(int index) const
     {
         const Packed &sample = ring[slot(index)];
-        return {baseMs + sample.offsetMs, sample.latency};
+        const qint64 time = baseMs + sample.offsetMs;
+        if (sample.code < 0)
+            return {time, sample.code};
+        const qint64 micros = sample.code >> 1;
+        return {time, int(micros / microsPerMs), (sample.code & 1) != 0, micros};
     }
     // Index of the first sample later than timeMs, size() if there is none.
     int firstAfter(qint64 timeMs) const;
@@ -48,11 +61,14 @@ public:
     qint64 bytesUsed() const;
 
 private:
-    // 8 bytes a sample: the time as an offset from baseMs.
+    static constexpr qint64 microsPerMs = 1000;
+    // 8 bytes a sample: the time as an offset from baseMs; the latency as
+    // itself when lost, else its microseconds shifted left once beside the
+    // whole-milliseconds flag.
     struct Packed
     {
         quint32 offsetMs;
-        qint32 latency;
+        qint32 code;
     };
 
     // Ring sizes are powers of two, so that an index wraps with a mask.

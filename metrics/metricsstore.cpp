@@ -131,6 +131,13 @@ void MetricsStore::recordResult(Series *entry, int latencyMs, int up)
     countMilliseconds(*entry, latencyMs);
 }
 
+void MetricsStore::recordResultSeconds(Series *entry, double seconds, int up)
+{
+    QMutexLocker locker(&mutex);
+    entry->up = knownUp(up);
+    count(*entry, seconds);
+}
+
 void MetricsStore::recordResultSeconds(const QString &target, double seconds)
 {
     QMutexLocker locker(&mutex);

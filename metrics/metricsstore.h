@@ -77,6 +77,8 @@ public:
     Series *series(const QString &target);
     // A result counted into a series series() gave, with the up value.
     void recordResult(Series *entry, int latencyMs, int up);
+    // The same with the round trip in seconds at finer resolution.
+    void recordResultSeconds(Series *entry, double seconds, int up);
 
 private:
     // A probe's outcome in its series; seconds negative for a lost reply.

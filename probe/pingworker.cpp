@@ -17,6 +17,8 @@ constexpr int maxDatagrams = 5;
 constexpr int receiveBufferSize = 1024;
 constexpr int requestSize = 32;
 constexpr std::int64_t millisecondsPerSecond = 1000;
+constexpr std::int64_t microsecondsPerSecond = 1000 * 1000;
+constexpr qint64 microsecondsPerMillisecond = 1000;
 
 // Lets stop() wake the probe waiting on a socket: the socket is published
 // for the wait and withdrawn before it is closed.
@@ -170,6 +172,21 @@ void PingWorker::finishProbe(int latency)
         emit resultReady(targetIp, latency);
 }
 
+// The whole milliseconds of the designed result are those of the microseconds
+// rounded down, as the counts are.
+void PingWorker::finishMeasured(qint64 micros, bool wholeMs)
+{
+    if (micros < 0) {
+        finishProbe(-1);
+        return;
+    }
+    if (wholeMs)
+        micros -= micros % microsecondsPerMillisecond;
+    if (running)
+        emit measured(targetIp, micros, wholeMs);
+    finishProbe(int(micros / microsecondsPerMillisecond));
+}
+
 void PingWorker::reportSendFailure(int error)
 {
     qDebug() << "Sendto failed for" << targetIp << ":" << error;
@@ -219,8 +236,8 @@ void PingWorker::doPing()
         reportSendFailure(socket->lastError());
         return;
     }
-    if (const std::optional<int> latency = awaitReply(*socket, destination, id, start, frequency))
-        finishProbe(*latency);
+    if (const std::optional<qint64> micros = awaitReply(*socket, destination, id, start, frequency))
+        finishMeasured(*micros, socket->wholeMilliseconds());
 }
 
 // The same steps as doPing(), over ICMPv6.
@@ -256,15 +273,15 @@ void PingWorker::doPing6()
         reportSendFailure(socket->lastError());
         return;
     }
-    if (const std::optional<int> latency = awaitReply(*socket, destination, id, start, frequency))
-        finishProbe(*latency);
+    if (const std::optional<qint64> micros = awaitReply(*socket, destination, id, start, frequency))
+        finishMeasured(*micros, socket->wholeMilliseconds());
 }
 
 // Examines up to five datagrams, each awaited for the receive time-out: the
 // latency of the matching reply, -1 when there was none, nothing when the
 // worker was stopped meanwhile.
 template <typename SocketType, typename Address>
-std::optional<int> PingWorker::awaitReply(SocketType &socket, const Address &destination,
+std::optional<qint64> PingWorker::awaitReply(SocketType &socket, const Address &destination,
                                           icmp::EchoRequestId id, std::int64_t start,
                                           std::int64_t frequency)
 {
@@ -323,13 +340,13 @@ typename SocketType::Received PingWorker::receiveBefore(SocketType &socket, unsi
 // where it gives ones that fit, are the start and end counts that a late
 // send or wake-up would only move apart.
 template <typename SocketType>
-int PingWorker::latencySince(SocketType &socket, std::int64_t start, std::int64_t arrival,
+qint64 PingWorker::latencySince(SocketType &socket, std::int64_t start, std::int64_t arrival,
                              std::int64_t frequency)
 {
     const std::int64_t now = platform.counter();
     const std::int64_t end = arrival > start && arrival <= now ? arrival : now;
     const std::int64_t departure = socket.departure();
     const std::int64_t begin = departure >= start && departure <= end ? departure : start;
-    const std::int64_t latency = (end - begin) * millisecondsPerSecond / frequency;
-    return latency < 0 ? -1 : int(latency);
+    const std::int64_t latency = (end - begin) * microsecondsPerSecond / frequency;
+    return latency < 0 ? -1 : qint64(latency);
 }

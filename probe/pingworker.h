@@ -45,6 +45,9 @@ public:
 
 signals:
     void resultReady(QString ip, int latency);
+    // Comes just before resultReady for an answered probe: the round trip in
+    // microseconds; wholeMs when the system gave only whole milliseconds.
+    void measured(QString ip, qint64 micros, bool wholeMs);
 
 public slots:
     void startPing();
@@ -54,16 +57,17 @@ private:
     void doPing();
     void doPing6();
     void finishProbe(int latency);
+    void finishMeasured(qint64 micros, bool wholeMs);
     // The steps of one probe, once the request has left, for either family.
     template <typename SocketType, typename Address>
-    std::optional<int> awaitReply(SocketType &socket, const Address &destination,
+    std::optional<qint64> awaitReply(SocketType &socket, const Address &destination,
                                   icmp::EchoRequestId id, std::int64_t start,
                                   std::int64_t frequency);
     template <typename SocketType>
     typename SocketType::Received receiveBefore(SocketType &socket, unsigned char *buffer,
                                                 std::int64_t deadline, std::int64_t frequency);
     template <typename SocketType>
-    int latencySince(SocketType &socket, std::int64_t start, std::int64_t arrival,
+    qint64 latencySince(SocketType &socket, std::int64_t start, std::int64_t arrival,
                      std::int64_t frequency);
     void reportSendFailure(int error);
 

@@ -54,6 +54,7 @@ void MainWindow::startWorkers()
 bool MainWindow::startWorker(const QString &address)
 {
     PingWorker *worker = WorkerThreads::start(address, this, workerThreadStarter, [this](PingWorker *started) {
+        connect(started, &PingWorker::measured, core, &MonitoringCore::measured);
         connect(started, &PingWorker::resultReady, this, &MainWindow::onPingResult);
     });
     if (!worker)

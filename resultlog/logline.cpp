@@ -3,6 +3,7 @@
 
 #include "text/csvfield.h"
 #include "text/isotime.h"
+#include "text/microstext.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -34,6 +35,14 @@ const LocalSecond &localSecond(qint64 timeMs)
     }
     return cached;
 }
+QString latency(const LogRecord &record)
+{
+    if (record.latencyMs < 0)
+        return QString();
+    if (record.latencyMicros >= 0)
+        return millisecondsFromMicros(record.latencyMicros);
+    return QString::number(record.latencyMs);
+}
 } // namespace
 
 namespace LogLine {
@@ -53,7 +62,7 @@ QByteArray line(const LogRecord &record)
         field(record.name),
         field(record.from),
         field(record.to),
-        record.latencyMs >= 0 ? QString::number(record.latencyMs) : QString(),
+        latency(record),
         record.outageMs >= 0 ? seconds(record.outageMs) : QString(),
         record.lostReplies >= 0 ? QString::number(record.lostReplies) : QString(),
     };

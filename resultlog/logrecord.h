@@ -17,6 +17,8 @@ struct LogRecord
     QString from;
     QString to;
     int latencyMs = -2;   // negative: none (-2) or a lost reply
+    // The same to the microsecond where it was measured so; negative: whole ms.
+    qint64 latencyMicros = -1;
     qint64 outageMs = -1; // negative: none
     int lostReplies = -1; // negative: none
 };

@@ -26,6 +26,11 @@ inline const Setting<QString> logFolder{"log/folder", QString()};
 // Every result, not only the changes of state.
 inline constexpr Setting<bool> logResults{"log/results", false};
 
+// The sample store: off unless chosen, raw samples kept this many days.
+inline constexpr Setting<bool> storeEnabled{"store/enabled", false};
+inline const Setting<QString> storeFolder{"store/folder", QString()};
+inline constexpr Setting<int> storeRawDays{"store/rawDays", 14, 1, 3650};
+
 inline constexpr Setting<bool> minimiseToTray{"window/minimiseToTray", false};
 
 // The Prometheus endpoint; an empty address is the loopback default.

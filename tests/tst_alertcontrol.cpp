@@ -12,6 +12,7 @@
 #include "lists/targetlists.h"
 #include "metrics/metricsserver.h"
 #include "metrics/metricsstore.h"
+#include "store/samplestore.h"
 #include "support/contextmenu.h"
 #include "support/exposition.h"
 #include "support/mainwindowtestaccess.h"
@@ -68,6 +69,7 @@ private slots:
     void endpointFromPreferences();
     void endpointFromPreferencesOnATakenPort();
     void seriesCarryTheRowNames();
+    void storeFromPreferences();
 
 private:
     AlertControl &alerts() { return *window->alertControl(); }
@@ -447,6 +449,47 @@ void TestAlertControl::endpointFromPreferencesOnATakenPort()
 
 // The metrics name a target as its row does: the name it had when first
 // seen, and a new one given while it is probed, before its next result.
+void TestAlertControl::storeFromPreferences()
+{
+    // Off unless chosen: the designed start writes no file.
+    QVERIFY(!window->monitoringCore()->sampleStore());
+    PreferencesDialog *dialog = openPreferences();
+    QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("日志")));
+    auto *enabled = dialog->findChild<QCheckBox *>(QStringLiteral("storeEnabledCheck"));
+    auto *storeFolder = dialog->findChild<QLineEdit *>(QStringLiteral("storeFolderEdit"));
+    auto *days = dialog->findChild<QSpinBox *>(QStringLiteral("storeRawDaysBox"));
+    auto *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+    QVERIFY(enabled && storeFolder && days);
+    QCOMPARE(days->value(), 14);
+    enabled->setChecked(true);
+    // A store needs a folder.
+    QVERIFY(!ok->isEnabled());
+    QTemporaryDir storeFolders;
+    QVERIFY(storeFolders.isValid());
+    const QString storePath = storeFolders.filePath(QStringLiteral("store"));
+    storeFolder->setText(storePath);
+    QVERIFY(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    SampleStore *store = window->monitoringCore()->sampleStore();
+    QVERIFY(store);
+    QCOMPARE(store->path(), SampleStore::fileName(storePath));
+
+    const QString address = QStringLiteral("192.0.2.31");
+    startWithoutWorkers({address});
+    inject(address, {4, lost, 7});
+    QVERIFY(store->flush());
+    const qint64 now = window->monitoringCore()->now();
+    const QVector<StoredSample> kept = store->samples(address, now - 60000, now);
+    QVector<qint64> micros;
+    for (const StoredSample &sample : kept)
+        micros.append(sample.micros);
+    QCOMPARE(micros, (QVector<qint64>{4000, -1, 7000}));
+
+    alerts().settings().setValue(SettingKeys::storeEnabled, false);
+    QVERIFY(!window->monitoringCore()->sampleStore());
+}
+
 void TestAlertControl::seriesCarryTheRowNames()
 {
     const QString address = QStringLiteral("127.1.2.21");

@@ -54,6 +54,12 @@ void TestHistoryText::tooltip_data()
         << SampleSequence::parse("0:10 1:-1 2:13")
         << "最近60次：丢失 1/3（33.3%），最小/平均/最大 10/11.5/13 ms，抖动 3.0 ms\n"
            "自开始：丢失 1/3（33.3%），最小/平均/最大 10/11.5/13 ms，抖动 3.0 ms";
+    // Measured to the microsecond: the latest round trip as well.
+    QTest::newRow("a LAN's replies")
+        << QVector<Sample>{{0, 0, false, 480}, {1000, 0, false, 310}}
+        << "最近60次：丢失 0/2（0.0%），最小/平均/最大 0/0.0/0 ms，抖动 0.0 ms\n"
+           "自开始：丢失 0/2（0.0%），最小/平均/最大 0/0.0/0 ms，抖动 0.0 ms\n"
+           "最近一次：0.31 ms";
     QTest::newRow("the last 60 of 80")
         << SampleSequence::series(0, 80, 1000, [](int index) { return index < 20 ? -1 : 2; })
         << "最近60次：丢失 0/60（0.0%），最小/平均/最大 2/2.0/2 ms，抖动 0.0 ms\n"
@@ -106,6 +112,14 @@ void TestHistoryText::csv_data()
                       "2024-03-01T12:00:01.003+08:00,\n"
                       "2024-03-01T12:00:02.000+08:00,0\n"
                       "2024-03-01T12:00:03.999+08:00,\n");
+    // To the microsecond where measured so; whole milliseconds as before.
+    QTest::newRow("microseconds")
+        << QVector<Sample>{{march2024, 0, false, 312}, {march2024 + 1000, 2, false, 2500},
+                           {march2024 + 2000, 3, true, 3000}}
+        << QByteArray("time,latency_ms\n"
+                      "2024-03-01T12:00:00.000+08:00,0.312\n"
+                      "2024-03-01T12:00:01.000+08:00,2.500\n"
+                      "2024-03-01T12:00:02.000+08:00,3\n");
 }
 
 void TestHistoryText::csv()

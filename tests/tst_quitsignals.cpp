@@ -3,12 +3,16 @@
 // on SIGTERM, SIGINT and SIGHUP, its log file and debug lines complete; the
 // service ends cleanly when another request arrives while it ends.
 #include "platform/quitsignals.h"
+#include "store/sampledatabase.h"
+#include "store/samplestore.h"
 #include "support/echoresponder.h"
 #include "support/netns.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
+#include <limits>
 #include <memory>
 
 #include <sys/types.h>
@@ -69,7 +73,8 @@ QStringList loggedResults(const QString &folder)
             const QList<QByteArray> fields = line.split(',');
             if (fields.size() < 7 || fields.at(1) != "result")
                 continue;
-            const QByteArray latency = fields.at(6).isEmpty() ? QByteArray("-1") : fields.at(6);
+            // The log has the microseconds too; the window shows whole ms.
+            const QByteArray latency = fields.at(6).isEmpty() ? QByteArray("-1") : fields.at(6).split('.').first();
             results.append(QString::fromLatin1(fields.at(2) + ' ' + latency));
         }
     }
@@ -89,6 +94,7 @@ private slots:
     void windowEnds_data();
     void windowEnds();
     void serviceEndsCleanlyDespiteASecondRequest();
+    void serviceKeepsResultsInStore();
     void lateRequestIgnored_data();
     void lateRequestIgnored();
 
@@ -237,6 +243,46 @@ void TestQuitSignals::serviceEndsCleanlyDespiteASecondRequest()
         QVERIFY2(program.state() == QProcess::NotRunning, "still running after the request to end");
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
+    }
+}
+
+// --store DIR: the service's results reach the store, and those still
+// waiting when it is asked to end are written before it does.
+void TestQuitSignals::serviceKeepsResultsInStore()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    QTemporaryDir storeFolder;
+    QVERIFY(storeFolder.isValid());
+    QProcess program;
+    start(program, {QStringLiteral("--headless"), QStringLiteral("--store"), storeFolder.path(), writeList()});
+    const auto killProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const QString path = SampleStore::fileName(storeFolder.path());
+    const auto storedOf = [&path](const QString &target) {
+        SampleDatabase database;
+        if (!QFile::exists(path) || !database.attach(path))
+            return QVector<StoredSample>();
+        return database.samples(target, 0, std::numeric_limits<qint64>::max() / 2);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(storedOf(targets.first()).size() >= resultsBeforeRequest, endWaitMs);
+    const auto pid = pid_t(program.processId());
+    QTRY_VERIFY_WITH_TIMEOUT(catches(pid, SIGTERM), startWaitMs);
+    QCOMPARE(::kill(pid, SIGTERM), 0);
+    QVERIFY2(program.waitForFinished(endWaitMs), "still running after the request to end");
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!program.readAllStandardError().contains("sample store"), "the store had trouble");
+
+    SampleDatabase database;
+    QString movedTo;
+    QString error;
+    QCOMPARE(database.open(path, &movedTo, &error), SampleDatabase::Opened::Ok);
+    QCOMPARE(database.integrityCheck(), QStringLiteral("ok"));
+    for (const QString &target : targets) {
+        const QVector<StoredSample> stored = storedOf(target);
+        QVERIFY2(stored.size() >= resultsBeforeRequest, qPrintable(target));
+        QVERIFY(std::all_of(stored.begin(), stored.end(), [](const StoredSample &sample) { return !sample.lost(); }));
     }
 }
 

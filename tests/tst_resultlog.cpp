@@ -4,6 +4,7 @@
 // fails. The disk cases run on the tmpfs of tests/support/mountns-run.sh.
 #include "resultlog/logline.h"
 #include "resultlog/resultlog.h"
+#include "support/privatetmpfs.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -136,36 +137,6 @@ QByteArray settledText(WriterStall &stall, const QString &path)
     return text;
 }
 
-QString tmpfs()
-{
-    return qEnvironmentVariable("ZENTIRO_MOUNTNS_TMPFS");
-}
-
-bool remountTmpfs(const QString &options)
-{
-    return QProcess::execute(QStringLiteral("mount"),
-                             { QStringLiteral("-o"), QStringLiteral("remount,") + options, tmpfs() })
-        == 0;
-}
-
-// The unit the tmpfs hands out room in: a file takes whole blocks.
-qint64 tmpfsBlock()
-{
-    return QStorageInfo(tmpfs()).blockSize();
-}
-
-// Takes all the tmpfs's free space but `blocksLeft` blocks with a file of
-// its own.
-bool fillTmpfs(const QString &path, int blocksLeft)
-{
-    QFile filler(path);
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray block(int(tmpfsBlock()), 'x');
-    while (filler.write(block) == block.size()) { }
-    return filler.resize(qMax<qint64>(0, filler.size() - blocksLeft * block.size()));
-}
-
 // What a file of `kept` holds once the numbered lines from first to last
 // were appended where it can grow to `limit` bytes: after the header if it
 // was new, the oldest of the lines that fit whole.
@@ -187,7 +158,7 @@ QByteArray fitting(const QByteArray &kept, int first, int last, qint64 limit,
 // The bytes a file of this size may hold before it needs another block.
 qint64 blocksHold(qint64 size, int moreBlocks)
 {
-    const qint64 block = tmpfsBlock();
+    const qint64 block = PrivateTmpfs::block();
     return ((size + block - 1) / block + moreBlocks) * block;
 }
 
@@ -195,7 +166,7 @@ qint64 blocksHold(qint64 size, int moreBlocks)
 
 #define SKIP_WITHOUT_TMPFS()                                                                 \
     do {                                                                                     \
-        if (tmpfs().isEmpty())                                                               \
+        if (PrivateTmpfs::folder().isEmpty())                                                               \
             QSKIP("needs the private tmpfs of tests/support/mountns-run.sh");                \
     } while (false)
 
@@ -209,6 +180,8 @@ private slots:
 
     void lineFields_data();
     void lineFields();
+    void microsecondLatency_data();
+    void microsecondLatency();
     void offUntilAFolderIsSet();
     void dayRollover_data();
     void dayRollover();
@@ -242,10 +215,10 @@ void TestResultLog::init()
 {
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
-    if (tmpfs().isEmpty())
+    if (PrivateTmpfs::folder().isEmpty())
         return;
-    QVERIFY(remountTmpfs(QStringLiteral("rw")));
-    const QDir root(tmpfs());
+    QVERIFY(PrivateTmpfs::remount(QStringLiteral("rw")));
+    const QDir root(PrivateTmpfs::folder());
     for (const QString &name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         QFileInfo(root.filePath(name)).isDir() ? QDir(root.filePath(name)).removeRecursively()
                                                : QFile::remove(root.filePath(name));
@@ -309,6 +282,30 @@ void TestResultLog::lineFields_data()
                                        << -1 << start + "state,192.0.2.1,a=b-c,up,down,,,\n";
     QTest::newRow("UTF-8 name") << "state" << "核心路由器" << "up" << "down" << -2 << qint64(-1) << -1
                                 << start + "state,192.0.2.1,核心路由器,up,down,,,\n";
+}
+
+void TestResultLog::microsecondLatency_data()
+{
+    QTest::addColumn<qint64>("micros");
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("a LAN's reply") << qint64(312) << QByteArray("0.312");
+    QTest::newRow("2.5 ms") << qint64(2500) << QByteArray("2.500");
+    QTest::newRow("a whole millisecond") << qint64(17000) << QByteArray("17");
+    QTest::newRow("over a second") << qint64(1000001) << QByteArray("1000.001");
+}
+
+// Measured to the microsecond: latency_ms has them as decimals.
+void TestResultLog::microsecondLatency()
+{
+    QFETCH(qint64, micros);
+    QFETCH(QByteArray, field);
+    LogRecord record;
+    record.timeMs = localMs(QDate(2024, 5, 1), QTime(23, 59, 59, 999));
+    record.kind = QStringLiteral("result");
+    record.address = QStringLiteral("192.0.2.1");
+    record.latencyMs = int(micros / 1000);
+    record.latencyMicros = micros;
+    QCOMPARE(LogLine::line(record), "2024-05-01T23:59:59+08:00,result,192.0.2.1,,,," + field + ",,\n");
 }
 
 void TestResultLog::lineFields()
@@ -524,22 +521,22 @@ void TestResultLog::readOnlyFolder()
 {
     SKIP_WITHOUT_TMPFS();
     // Root writes past permission bits, not past a read-only mount.
-    QVERIFY(remountTmpfs(QStringLiteral("ro")));
+    QVERIFY(PrivateTmpfs::remount(QStringLiteral("ro")));
     WriterStall stall;
     ResultLog log(quickTuning(stall));
     QSignalSpy failed(&log, &ResultLog::failed);
     QSignalSpy recovered(&log, &ResultLog::recovered);
-    log.setFolder(tmpfs());
+    log.setFolder(PrivateTmpfs::folder());
     appendNumbered(log, 0, 49);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));
     QCOMPARE(failed.count(), 1);
-    QVERIFY(!QFile::exists(dayFile(tmpfs())));
+    QVERIFY(!QFile::exists(dayFile(PrivateTmpfs::folder())));
 
-    QVERIFY(remountTmpfs(QStringLiteral("rw")));
+    QVERIFY(PrivateTmpfs::remount(QStringLiteral("rw")));
     QTRY_COMPARE(recovered.count(), 1);
     log.stop();
-    QCOMPARE(fileText(dayFile(tmpfs())), headerLine + numberedLines(0, 49));
+    QCOMPARE(fileText(dayFile(PrivateTmpfs::folder())), headerLine + numberedLines(0, 49));
     QCOMPARE(failed.count(), 1);
 }
 
@@ -560,20 +557,20 @@ void TestResultLog::fullDisk()
     QFETCH(bool, fileFirst);
     QFETCH(int, blocksLeft);
 
-    const QString path = dayFile(tmpfs());
-    const QString filler = QDir(tmpfs()).filePath(QStringLiteral("filler"));
+    const QString path = dayFile(PrivateTmpfs::folder());
+    const QString filler = QDir(PrivateTmpfs::folder()).filePath(QStringLiteral("filler"));
     WriterStall stall;
     ResultLog log(quickTuning(stall));
     QSignalSpy failed(&log, &ResultLog::failed);
     QSignalSpy recovered(&log, &ResultLog::recovered);
-    log.setFolder(tmpfs());
+    log.setFolder(PrivateTmpfs::folder());
     QByteArray before;
     if (fileFirst) {
         log.append(numbered(0));
         before = headerLine + numberedLines(0, 0);
         QTRY_COMPARE(fileText(path), before);
     }
-    QVERIFY(fillTmpfs(filler, blocksLeft));
+    QVERIFY(PrivateTmpfs::fill(filler, blocksLeft));
 
     // More lines than the room left. Taken as one batch or as several, they
     // fill the file alike.
@@ -608,12 +605,12 @@ void TestResultLog::roomReturnsBitByBit()
     QFETCH(QString, name);
     constexpr int last = 499;
     constexpr int partBlocks = 2;
-    const QString path = dayFile(tmpfs());
-    const QDir root(tmpfs());
+    const QString path = dayFile(PrivateTmpfs::folder());
+    const QDir root(PrivateTmpfs::folder());
     const QString rest = root.filePath(QStringLiteral("rest"));
     const QString part = root.filePath(QStringLiteral("part"));
-    QVERIFY(fillTmpfs(rest, partBlocks));
-    QVERIFY(fillTmpfs(part, 0));
+    QVERIFY(PrivateTmpfs::fill(rest, partBlocks));
+    QVERIFY(PrivateTmpfs::fill(part, 0));
     const QByteArray all = headerLine + numberedLines(0, last, name);
     const QByteArray some = fitting(QByteArray(), 0, last, blocksHold(0, partBlocks), name);
     QVERIFY(some.size() > headerLine.size() && some.size() < all.size());
@@ -622,7 +619,7 @@ void TestResultLog::roomReturnsBitByBit()
     ResultLog log(quickTuning(stall));
     QSignalSpy failed(&log, &ResultLog::failed);
     QSignalSpy recovered(&log, &ResultLog::recovered);
-    log.setFolder(tmpfs());
+    log.setFolder(PrivateTmpfs::folder());
     appendNumbered(log, 0, last, name);
     QTRY_COMPARE(failed.count(), 1);
     QVERIFY(awaitAttempts(stall, 2));

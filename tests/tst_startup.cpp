@@ -74,6 +74,8 @@ class TestStartUp : public WindowFixture
 private slots:
     void options_data();
     void options();
+    void storeOption_data();
+    void storeOption();
     void serviceOptions_data();
     void serviceOptions();
 
@@ -137,6 +139,28 @@ void TestStartUp::options()
                  .arg(int(options.version))
                  .arg(int(options.start))
                  .arg(options.list, options.problems.join(QLatin1Char(';'))),
+             parsed);
+}
+
+void TestStartUp::storeOption_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("parsed"); // |store| |list| problems
+    QTest::newRow("none") << QStringList{"zentiro", "--headless", "lab.txt"} << "|| |lab.txt| ";
+    QTest::newRow("value apart")
+        << QStringList{"zentiro", "--headless", "--store", "/var/lib/zentiro", "lab.txt"}
+        << "|/var/lib/zentiro| |lab.txt| ";
+    QTest::newRow("value joined") << QStringList{"zentiro", "--store=/srv/z", "lab.txt"} << "|/srv/z| |lab.txt| ";
+    QTest::newRow("without a value") << QStringList{"zentiro", "lab.txt", "--store"}
+                                     << "|| |lab.txt| zentiro: --store needs a folder; ignored";
+}
+
+void TestStartUp::storeOption()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, parsed);
+    const StartOptions options = StartOptions::parse(arguments);
+    QCOMPARE(QStringLiteral("|%1| |%2| %3").arg(options.store, options.list, options.problems.join(QLatin1Char(';'))),
              parsed);
 }
 

@@ -27,7 +27,8 @@ output=$(systemd-analyze verify --man=no "$copy" 2>&1) || { echo "$output"; exit
 [ -z "$output" ] || { echo "$output"; exit 1; }
 
 for setting in \
-    "ExecStart=/usr/bin/zentiro --headless --metrics-listen 127.0.0.1:9469 /etc/zentiro/targets.txt" \
+    "ExecStart=/usr/bin/zentiro --headless --metrics-listen 127.0.0.1:9469 --store /var/lib/zentiro /etc/zentiro/targets.txt" \
+    StateDirectory=zentiro \
     DynamicUser=yes AmbientCapabilities=CAP_NET_RAW CapabilityBoundingSet=CAP_NET_RAW \
     NoNewPrivileges=yes ProtectSystem=strict ProtectHome=yes PrivateTmp=yes PrivateDevices=yes \
     "RestrictAddressFamilies=AF_INET AF_INET6 AF_NETLINK AF_UNIX" \

@@ -20,8 +20,8 @@ cd "$(dirname "$0")/.."
 
 # pkg-config finds cpp-httplib, the exporter's HTTP server. The toolkit's
 # Chinese texts of both versions: the Windows zip ships Qt 5's.
-BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev libcurl4-openssl-dev fonts-wqy-microhei iproute2 util-linux
-qttranslations5-l10n qt6-translations-l10n"
+BASE_PACKAGES="cmake make g++ pkg-config libcpp-httplib-dev libcurl4-openssl-dev libsqlite3-dev fonts-wqy-microhei
+iproute2 util-linux qttranslations5-l10n qt6-translations-l10n"
 QT5_PACKAGES="qtbase5-dev qtbase5-dev-tools qtbase5-private-dev"
 QT6_PACKAGES="qt6-base-dev qt6-base-dev-tools qt6-base-private-dev"
 # Only the tests need these; prometheus for promtool, which checks the

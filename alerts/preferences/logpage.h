@@ -8,8 +8,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class Settings;
+class StoreSettingsGroup;
 
-// 日志: the daily CSV file, its folder and what it records.
+// 日志: the daily CSV file, its folder and what it records; the sample store.
 class LogPage : public PreferencesPage
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ private:
     QCheckBox *logEnabled;
     QLineEdit *logFolder;
     QComboBox *logLevel;
+    StoreSettingsGroup *store;
 };
 
 #endif // ZENTIRO_LOGPAGE_H

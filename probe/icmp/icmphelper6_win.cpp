@@ -129,6 +129,8 @@ public:
     }
 
     int lastError() const override { return error; }
+    // The helper reports round trips in whole milliseconds.
+    bool wholeMilliseconds() const override { return true; }
 
     void interrupt() override
     {

@@ -54,6 +54,8 @@ public:
     // system noted it; 0 where it did not, or where its note can't be
     // placed on the counter.
     virtual std::int64_t departure() { return 0; }
+    // Whether the system gives round trips in whole milliseconds only.
+    virtual bool wholeMilliseconds() const { return false; }
     // Waits up to milliseconds for the next datagram that may concern the
     // probe and reads it into buffer, or says why there is none (Failed
     // with lastError()).
@@ -107,6 +109,7 @@ public:
     // The system computes the checksum of what is sent.
     virtual bool send(const void *data, std::size_t size, const Ipv6Address &destination) = 0;
     virtual std::int64_t departure() { return 0; }
+    virtual bool wholeMilliseconds() const { return false; }
     virtual Received receive(void *buffer, std::size_t size, int milliseconds) = 0;
     virtual int lastError() const = 0;
     virtual void interrupt() {}

@@ -334,7 +334,9 @@ void EchoResponder::scheduleAnswers(const Behaviour &behaviour, std::uint32_t ta
                  unreachableQuoting(behaviour.unreachableCode,
                                     requestHeader + request.left(int(icmp::icmpHeaderSize))));
     if (behaviour.reply)
-        schedule(now + std::int64_t(behaviour.delayMs) * 1000000, target, requester, reply);
+        schedule(now + std::int64_t(behaviour.delayMs) * 1000000
+                     + std::int64_t(behaviour.delayMicros) * 1000,
+                 target, requester, reply);
 }
 
 void EchoResponder::schedule(std::int64_t due, std::uint32_t source, std::uint32_t destination,

@@ -30,6 +30,7 @@ public:
     {
         bool reply = true;             // a matching echo reply
         int delayMs = 0;               // ... after this many milliseconds
+        int delayMicros = 0;           // ... and this many microseconds more
         bool staleDuplicate = false;   // an echo reply carrying the previous sequence number
         int wrongIdentifier = 0;       // echo replies with another identifier
         int wrongSequence = 0;         // echo replies with another sequence number

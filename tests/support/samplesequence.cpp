@@ -33,7 +33,7 @@ SampleHistory history(const QVector<Sample> &samples)
 {
     SampleHistory built;
     for (const Sample &sample : samples)
-        built.append(sample.timeMs, sample.latency);
+        built.append(sample.timeMs, sample.latency, sample.roundTripMicros(), sample.wholeMs);
     return built;
 }
 
