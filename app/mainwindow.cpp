@@ -36,6 +36,7 @@ MainWindow::MainWindow(QWidget *parent)
     core = new MonitoringCore(this);
     listWatcher = new TargetListWatcher(ui->pingResultArea, *core);
     history = new HistoryViews(ui->pingResultArea, this, core->histories(), [this] { return core->now(); });
+    history->setOutagePaths(&core->outagePaths());
     resultRows = new RowIndex(ui->pingResultArea);
     createTargetLists();
     createAlertControl();

@@ -6,6 +6,7 @@
 #include "alerts/eventlog.h"
 #include "alerts/targetstates.h"
 #include "core/proberun.h"
+#include "history/outagepaths.h"
 #include "history/targethistories.h"
 #include "metrics/metricsstore.h"
 
@@ -117,6 +118,9 @@ public:
     const TargetStates &monitor() const { return states; }
     const MetricsStore &metrics() const { return metricsStore; }
     const EventLog &events() const { return eventLog; }
+    // The paths the outage traces found, for the history windows.
+    OutagePaths &outagePaths() { return paths; }
+    const OutagePaths &outagePaths() const { return paths; }
 
     // Without a window: the list's targets, named, and their probes.
     bool load(const QString &path, QTextStream &errors);
@@ -180,6 +184,7 @@ private:
     QString label(const QString &address) const;
 
     TargetHistories store;
+    OutagePaths paths;
     TargetStates states;
     MetricsStore metricsStore;
     EventLog eventLog;

@@ -4,6 +4,7 @@
 #include "history/heatmapwindow.h"
 #include "history/historytext.h"
 #include "history/historywindow.h"
+#include "history/outagepaths.h"
 #include "lists/targetnames.h"
 #include "targets/targettable.h"
 
@@ -68,6 +69,7 @@ HistoryWindow *HistoryViews::openHistory(const QString &address)
         labelHistoryWindow(shown);
         shown->setOutageRules(rules);
         historyWindows.insert(address, shown);
+        showOutagePaths(shown);
         shown->showHistory(store.find(address), now());
     }
     present(shown);
@@ -111,8 +113,10 @@ void HistoryViews::refresh()
         }
         if (!shown->isDeleted()) {
             labelHistoryWindow(shown);
-            if (inSight(shown))
+            if (inSight(shown)) {
+                showOutagePaths(shown);
                 shown->showHistory(store.find(entry.key()), nowMs);
+            }
             live = true;
         }
         ++entry;
@@ -244,6 +248,12 @@ void HistoryViews::showNames()
         const QStringList addresses = tableAddresses();
         heatMapWindow->refresh(addresses, now(), tableLabels(addresses));
     }
+}
+
+void HistoryViews::showOutagePaths(HistoryWindow *shown) const
+{
+    if (outagePaths)
+        shown->setOutagePaths(outagePaths->of(shown->address()));
 }
 
 void HistoryViews::setOutageRules(const StateRules &newRules)

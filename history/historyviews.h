@@ -13,6 +13,7 @@
 #include <functional>
 
 class HeatMapWindow;
+class OutagePaths;
 class QMenu;
 class TargetNames;
 class HistoryWindow;
@@ -65,6 +66,8 @@ public:
     // default rules until set.
     void setOutageRules(const StateRules &rules);
     const StateRules &outageRules() const { return rules; }
+    // Where the outages' traced paths come from; none by default.
+    void setOutagePaths(const OutagePaths *paths) { outagePaths = paths; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -73,6 +76,7 @@ private:
     QStringList tableAddresses() const;
     QStringList tableLabels(const QStringList &addresses) const;
     void labelHistoryWindow(HistoryWindow *shown) const;
+    void showOutagePaths(HistoryWindow *shown) const;
     bool showTooltip(const QHelpEvent *event);
     bool showContextMenu(int row, const QPoint &globalPosition);
     void keepRefreshing();
@@ -87,6 +91,7 @@ private:
     const TargetNames *names = nullptr;
     MenuExtender menuExtender;
     StateRules rules;
+    const OutagePaths *outagePaths = nullptr;
 };
 
 #endif // ZENTIRO_HISTORYVIEWS_H

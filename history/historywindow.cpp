@@ -7,6 +7,7 @@
 #include "history/historystatistics.h"
 #include "history/historytext.h"
 #include "history/latencychart.h"
+#include "history/outagepaths.h"
 #include "history/outages.h"
 
 #include <QComboBox>
@@ -169,19 +170,41 @@ void HistoryWindow::setOutageRules(const StateRules &rules)
     showOutages();
 }
 
+void HistoryWindow::setOutagePaths(const QVector<OutagePath> &paths)
+{
+    if (!deleted)
+        tracedPaths = paths;
+}
+
 void HistoryWindow::showOutages()
 {
     const QVector<Outage> outages = findOutages(shown, outageRules);
     chart->setOutages(outages);
+    QList<QStringList> rows;
+    bool traced = false;
+    for (int row = 0; row < outages.size(); ++row) {
+        const Outage &outage = outages.at(outages.size() - 1 - row);
+        rows.append(HistoryText::outageCells(outage, nowMs));
+        const OutagePath *path = OutagePaths::during(tracedPaths, outage);
+        rows.last().append(path ? path->text() : QString());
+        traced = traced || path;
+    }
+    // The last answering hop has a column only where an outage was traced.
+    QStringList headers = HistoryText::outageHeaders();
+    if (traced)
+        headers.append(QStringLiteral("最后应答"));
+    if (outageTable->columnCount() != headers.size()) {
+        outageTable->setColumnCount(headers.size());
+        outageTable->setHorizontalHeaderLabels(headers);
+    }
     // Texts change in place, so that the scrolling stays.
     outageTable->setRowCount(outages.size());
-    for (int row = 0; row < outages.size(); ++row) {
-        const QStringList cells = HistoryText::outageCells(outages.at(outages.size() - 1 - row), nowMs);
-        for (int column = 0; column < cells.size(); ++column) {
+    for (int row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < headers.size(); ++column) {
             if (QTableWidgetItem *item = outageTable->item(row, column))
-                item->setText(cells.at(column));
+                item->setText(rows.at(row).at(column));
             else
-                outageTable->setItem(row, column, new QTableWidgetItem(cells.at(column)));
+                outageTable->setItem(row, column, new QTableWidgetItem(rows.at(row).at(column)));
         }
     }
     outageTable->setHidden(outages.isEmpty());

@@ -3,6 +3,7 @@
 #define ZENTIRO_HISTORYWINDOW_H
 
 #include "alerts/targetstate.h"
+#include "history/outagepaths.h"
 #include "history/samplehistory.h"
 
 #include <QWidget>
@@ -36,6 +37,9 @@ public:
     bool isDeleted() const { return deleted; }
     // When the target counts as down, for the outages shown.
     void setOutageRules(const StateRules &rules);
+    // The paths traced as the target went down, shown with their outages
+    // from the next showHistory() on.
+    void setOutagePaths(const QVector<OutagePath> &paths);
 
     // Writes the shown samples as CSV; reports the outcome in the window.
     bool exportCsv(const QString &path);
@@ -63,6 +67,7 @@ private:
     StateRules outageRules;
     QTableWidget *outageTable;
     QLabel *noOutagesLabel;
+    QVector<OutagePath> tracedPaths;
 };
 
 #endif // ZENTIRO_HISTORYWINDOW_H

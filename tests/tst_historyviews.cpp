@@ -53,6 +53,7 @@ private slots:
     void editingTheAddressMarksTheWindow();
     void historyFollowsTheSampleBuffers();
     void historyShowsTheOutages();
+    void tracedOutagesShowTheirLastHop();
     void outageRulesReachTheWindows();
     void exportWritesTheSamples();
     void exportThroughTheFileDialog();
@@ -467,6 +468,32 @@ void TestHistoryViews::historyShowsTheOutages()
     };
     QVERIFY(reddish(0.95));
     QVERIFY(!reddish(0.15));
+}
+
+// Each traced path goes with the outage it was taken in; one taken while up
+// belongs to none.
+void TestHistoryViews::tracedOutagesShowTheirLastHop()
+{
+    TargetRows::add(*window, first);
+    result(first, 5); // 12:00:00
+    HistoryWindow *shown = openHistoryByMenu(0);
+    QVERIFY(shown);
+    for (const int latency : {-1, -1, -1, 6, 5, -1, -1, -1, -1}) // 12:00:01 to 12:00:09
+        result(first, latency);
+    history->refresh();
+    QCOMPARE(outageRows(shown), (QStringList{QStringLiteral("12:00:06|仍在中断|4 秒|4"),
+                                             QStringLiteral("12:00:01|12:00:04|3 秒|3")}));
+
+    OutagePaths &paths = window->monitoringCore()->outagePaths();
+    paths.keep(first, {march2024 + 3000, 2, QStringLiteral("192.0.2.2")});
+    paths.keep(first, {march2024 + 5000, 4, QStringLiteral("192.0.2.9")});
+    paths.keep(first, {march2024 + 8000, 0, QString()});
+    paths.keep(second, {march2024 + 8000, 1, QStringLiteral("192.0.2.1")});
+    history->refresh();
+    QCOMPARE(outageRows(shown), (QStringList{QStringLiteral("12:00:06|仍在中断|4 秒|4|没有一跳应答"),
+                                             QStringLiteral("12:00:01|12:00:04|3 秒|3|第 2 跳 192.0.2.2")}));
+    auto *table = shown->findChild<QTableWidget *>(QStringLiteral("outageTable"));
+    QCOMPARE(table->horizontalHeaderItem(4)->text(), QStringLiteral("最后应答"));
 }
 
 void TestHistoryViews::outageRulesReachTheWindows()

@@ -2,13 +2,18 @@
 // 路由跟踪… from a target's context menu, over the routed chain of private
 // namespaces: the window shows the hops in order and keeps the window's
 // thread free.
+#include "core/monitoringcore.h"
+#include "history/historywindow.h"
+#include "probe/icmp/traceplatform.h"
 #include "support/contextmenu.h"
+#include "support/mainwindowtestaccess.h"
 #include "support/netns.h"
 #include "support/routechain.h"
 #include "support/stallmeter.h"
 #include "support/targetrows.h"
 #include "support/windowfixture.h"
 #include "targets/targettable.h"
+#include "trace/outagetracer.h"
 #include "trace/tracesession.h"
 #include "trace/tracewindow.h"
 
@@ -25,6 +30,11 @@ constexpr int traceTimeoutMs = 60000;
 // second; a paint or a table update takes far less than this.
 constexpr int stallLimitMs = 500;
 constexpr int roundsWatched = 3;
+
+// Probing starts, but the results are the test's own.
+void neverStarted(QThread *)
+{
+}
 
 QStringList column(const QTableWidget *table, int column)
 {
@@ -43,6 +53,8 @@ class TraceWindowTest : public WindowFixture
 private slots:
     void openedFromContextMenu();
     void noTraceWithoutAddress();
+    // Last: the target's link stays down.
+    void outageShowsItsLastHop();
 };
 
 void TraceWindowTest::openedFromContextMenu()
@@ -81,6 +93,43 @@ void TraceWindowTest::noTraceWithoutAddress()
     QAction *action = menu.findChild<QAction *>(QStringLiteral("traceRouteAction"));
     QVERIFY(action);
     QVERIFY(!action->isEnabled());
+}
+
+// The target's own link goes down: its history window lists the outage with
+// the last hop that answered, r3.
+void TraceWindowTest::outageShowsItsLastHop()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    MonitoringCore &core = *window->monitoringCore();
+    OutageTracer tracer(core, icmp::TracePlatform::system());
+    TargetRows::add(*window, RouteChain::target);
+    MainWindowTestAccess::setWorkerThreadStarter(*window, &neverStarted);
+    TargetRows::clickStart(*window);
+    MainWindowTestAccess::pingResult(*window, RouteChain::target, 1);
+    QMenu *menu = ContextMenu::openAt(*window, 0, TargetTable::Address);
+    QVERIFY(menu);
+    QVERIFY(ContextMenu::choose(menu, QStringLiteral("historyAction")));
+    auto *shown = window->findChild<HistoryWindow *>(QStringLiteral("historyWindow"));
+    QVERIFY(shown);
+    auto *outages = shown->findChild<QTableWidget *>(QStringLiteral("outageTable"));
+    QVERIFY(outages);
+
+    QVERIFY(RouteChain::run(QStringLiteral("target"), { QStringLiteral("ip"), QStringLiteral("link"),
+                                                        QStringLiteral("set"), QStringLiteral("tr"),
+                                                        QStringLiteral("down") }));
+    for (int i = 0; i < core.monitor().rules().downAfter; ++i)
+        MainWindowTestAccess::pingResult(*window, RouteChain::target, -1);
+    QCOMPARE(core.monitor().state(RouteChain::target), State::Down);
+    QTRY_COMPARE_WITH_TIMEOUT(tracer.paths(RouteChain::target).size(), 1, traceTimeoutMs);
+    const OutageTracer::KeptPath path = tracer.paths(RouteChain::target).first();
+    QCOMPARE(path.lastAddress, RouteChain::path[2]);
+
+    // The window catches up on its next refresh.
+    QTRY_COMPARE(outages->columnCount(), 5);
+    QCOMPARE(outages->horizontalHeaderItem(4)->text(), QStringLiteral("最后应答"));
+    QCOMPARE(outages->rowCount(), 1);
+    QCOMPARE(outages->item(0, 1)->text(), QStringLiteral("仍在中断"));
+    QCOMPARE(outages->item(0, 4)->text(), QStringLiteral("第 %1 跳 203.0.113.2").arg(path.lastHop));
 }
 
 QTEST_MAIN(TraceWindowTest)

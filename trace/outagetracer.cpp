@@ -77,6 +77,7 @@ void OutageTracer::traced(const QString &address, qint64 downMs, TraceSession *s
     }
     path.report = TraceReport::text(*session);
     kept[address].append(path);
+    core.outagePaths().keep(address, {downMs, path.lastHop, path.lastAddress});
     core.addNote(noteText(address, path));
     session->deleteLater();
     startWaiting();
