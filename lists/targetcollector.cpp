@@ -2,6 +2,7 @@
 #include "lists/targetcollector.h"
 
 #include "lists/listparser.h"
+#include "lists/targetrange.h"
 
 TargetCollector::TargetCollector(ParsedList *parsedList, int maxTargets)
     : parsed(parsedList), limit(maxTargets)
@@ -9,6 +10,34 @@ TargetCollector::TargetCollector(ParsedList *parsedList, int maxTargets)
 }
 
 bool TargetCollector::take(const QString &address, const QString &name, int line, const QString &refusedText)
+{
+    if (TargetRange::looksLikeRange(address))
+        return takeRange(address, name, line, refusedText);
+    return takeOne(address, name, line, refusedText);
+}
+
+bool TargetCollector::takeRange(const QString &text, const QString &name, int line, const QString &refusedText)
+{
+    TargetRange range;
+    const QString reason = TargetRange::read(text, &range);
+    if (!reason.isEmpty()) {
+        parsed->refused.append({line, refusedText, reason});
+        return true;
+    }
+    parsed->expanded = true;
+    // Not spelled out when it could never fit: a /8 would be 16 million rows.
+    if (range.count() > std::uint64_t(limit)) {
+        parsed->overLimit = true;
+        return false;
+    }
+    for (std::uint64_t address = range.first; address <= range.last; ++address) {
+        if (!takeOne(TargetRange::text(std::uint32_t(address)), name, line, refusedText))
+            return false;
+    }
+    return true;
+}
+
+bool TargetCollector::takeOne(const QString &address, const QString &name, int line, const QString &refusedText)
 {
     std::uint32_t value = 0;
     const QString reason = ListParser::refusal(address, &value);

@@ -19,10 +19,14 @@ public:
     TargetCollector(ParsedList *parsed, int limit);
 
     // Checks an address and keeps it, or its refusal. False once the list is
-    // over the limit: the caller stops reading.
+    // over the limit: the caller stops reading. A subnet or a range gives its
+    // addresses in order, each with the name.
     bool take(const QString &address, const QString &name, int line, const QString &refusedText);
 
 private:
+    bool takeRange(const QString &text, const QString &name, int line, const QString &refusedText);
+    bool takeOne(const QString &address, const QString &name, int line, const QString &refusedText);
+
     ParsedList *parsed;
     int limit;
     // The text each address value was first written with.

@@ -5,6 +5,7 @@
 #include "lists/listfile.h"
 #include "lists/listformat.h"
 #include "lists/listparser.h"
+#include "lists/targetrange.h"
 #include "lists/pastesplitter.h"
 #include "settings/settingkeys.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QtEndian>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -125,6 +127,7 @@ void TargetLists::addMenuActions(QMenu *menu, int row)
         QAction *name = menu->addAction(QStringLiteral("设置名称…"), this,
                                         [this, row] { editName(row); });
         name->setObjectName(QStringLiteral("setNameAction"));
+        addSubnetMenu(menu, read.addressAt(row));
     }
     menu->addAction(copyAllAction);
     menu->addAction(pasteAction);
@@ -134,6 +137,24 @@ void TargetLists::addMenuActions(QMenu *menu, int row)
     // Read only here: without a preference set there is nothing to read.
     rememberAction->setChecked(userSettings.value(SettingKeys::openLastList));
     menu->addAction(rememberAction);
+}
+
+// Beside the designed button's /24: the other subnets offices and server
+// segments use, added as a paste of the subnet would be.
+void TargetLists::addSubnetMenu(QMenu *menu, const QString &address)
+{
+    std::uint32_t value = 0;
+    if (!ListParser::refusal(address, &value).isEmpty())
+        return;
+    QMenu *subnets = menu->addMenu(QStringLiteral("添加所在网段"));
+    subnets->setObjectName(QStringLiteral("addSubnetMenu"));
+    for (int prefix = widestMenuPrefix; prefix <= narrowestMenuPrefix; ++prefix) {
+        const TargetRange range = TargetRange::subnetOf(qFromBigEndian(value), prefix);
+        const QString subnet = QStringLiteral("%1/%2").arg(TargetRange::text(range.first - 1)).arg(prefix);
+        QAction *action = subnets->addAction(QStringLiteral("%1（%2 个地址）").arg(subnet).arg(range.count()), this,
+                                             [this, subnet] { pasteText(subnet); });
+        action->setObjectName(QStringLiteral("addSubnet%1Action").arg(prefix));
+    }
 }
 
 void TargetLists::chooseListToOpen()
@@ -194,7 +215,7 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
         errors << "zentiro: " << path << ": " << report << '\n';
     // The same question as a list opened in the window: a list on the
     // command line may be as large by mistake.
-    if (newRows > largeListRows)
+    if (newRows > questionRows(pending))
         askLargeList(newRows);
     else
         applyLoad(pending);
@@ -241,9 +262,10 @@ void TargetLists::askAddOrReplace()
 
 void TargetLists::askLargeList(int newRows)
 {
-    QMessageBox *box = question(QStringLiteral("largeListQuestion"),
-                                QStringLiteral("将添加 %1 个新目标，远多于一个 /24 网段。确定要全部添加吗？")
-                                    .arg(newRows));
+    const QString text = pending.parsed.expanded
+        ? QStringLiteral("网段和地址范围展开后将添加 %1 个新目标，多于一个 /24 网段。确定要全部添加吗？")
+        : QStringLiteral("将添加 %1 个新目标，远多于一个 /24 网段。确定要全部添加吗？");
+    QMessageBox *box = question(QStringLiteral("largeListQuestion"), text.arg(newRows));
     QPushButton *yes = box->addButton(QStringLiteral("全部添加"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("addAllButton"));
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
@@ -269,7 +291,7 @@ void TargetLists::finishLoad()
         refuseTooMany(pending.unit, rows);
         return;
     }
-    if (newRows > largeListRows) {
+    if (newRows > questionRows(pending)) {
         askLargeList(newRows);
         return;
     }
@@ -304,6 +326,11 @@ int TargetLists::newRowCount(const PendingLoad &load) const
         }
     }
     return count;
+}
+
+int TargetLists::questionRows(const PendingLoad &load)
+{
+    return load.parsed.expanded ? largeRangeRows : largeListRows;
 }
 
 int TargetLists::rowsAfter(const PendingLoad &load, int newRows) const
