@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/headlessservice.h"
 
+#include "app/listreloader.h"
 #include "app/startoptions.h"
 #include "core/monitoringcore.h"
 #include "platform/quitsignals.h"
+#include "platform/reloadsignal.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -41,6 +43,11 @@ int run(int &argc, char *argv[], const StartOptions &options)
     core.startProbing();
     core.reportUnprobed(errors);
     errors.flush();
+    // After the requests to end: SIGHUP reads the list again instead.
+    ListReloader reloader(options.list, core, errors);
+    ReloadSignal reloadRequests;
+    QObject::connect(&reloadRequests, &ReloadSignal::reloadRequested, &reloader, &ListReloader::reload);
+    reloadRequests.install();
     const int status = application.exec();
     core.stopProbing();
     return status;

@@ -332,13 +332,32 @@ bool MonitoringCore::load(const QString &path, QTextStream &errors)
 {
     if (!run.load(path, errors))
         return false;
+    listRunTargets();
+    return true;
+}
+
+bool MonitoringCore::reload(const QString &path, QTextStream &errors)
+{
+    if (!run.reload(path, errors))
+        return false;
+    listRunTargets();
+    if (!probing)
+        return true;
+    const QStringList missed = run.startAdded(this, [this](PingWorker *started) {
+        connect(started, &PingWorker::resultReady, this, &MonitoringCore::result);
+    });
+    notProbed(missed);
+    return true;
+}
+
+void MonitoringCore::listRunTargets()
+{
     QStringList addresses;
     for (const ListEntry &entry : run.targets()) {
         addresses.append(entry.address);
         setName(entry.address, entry.name);
     }
     setTargets(addresses);
-    return true;
 }
 
 void MonitoringCore::startProbing()

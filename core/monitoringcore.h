@@ -107,6 +107,10 @@ public:
 
     // Without a window: the list's targets, named, and their probes.
     bool load(const QString &path, QTextStream &errors);
+    // Reads the list again while probing runs: targets still listed keep
+    // their probes, states and series; removed ones go, added ones start.
+    // False, with the running set kept, when the list could not be read.
+    bool reload(const QString &path, QTextStream &errors);
     void startProbing();
     void stopProbing();
     void reportUnprobed(QTextStream &errors) const;
@@ -149,6 +153,7 @@ private:
     void scheduleNotification();
     void sendDueNotification();
     QString label(const QString &address) const;
+    void listRunTargets();
 
     TargetHistories store;
     TargetStates states;

@@ -21,6 +21,11 @@ ProbeRun::~ProbeRun()
 
 bool ProbeRun::load(const QString &path, QTextStream &errors)
 {
+    return read(path, errors, &listed);
+}
+
+bool ProbeRun::read(const QString &path, QTextStream &errors, QList<ListEntry> *targets)
+{
     QString error;
     ParsedList parsed;
     if (!ListFile::read(path, &parsed, &error)) {
@@ -34,18 +39,20 @@ bool ProbeRun::load(const QString &path, QTextStream &errors)
     const QString report = ListReport::refusedText(parsed.refused, ListReport::Unit::Line);
     if (!report.isEmpty())
         errors << "zentiro: " << path << ": " << report << '\n';
+    QList<ListEntry> read;
     QSet<QString> seen;
     for (const ListEntry &entry : qAsConst(parsed.entries)) {
         if (seen.contains(entry.address))
             continue;
         seen.insert(entry.address);
-        listed.append(entry);
+        read.append(entry);
     }
     // A service that probes nothing would look healthy while watching nothing.
-    if (listed.isEmpty()) {
+    if (read.isEmpty()) {
         errors << "zentiro: " << path << ": no targets to probe\n";
         return false;
     }
+    *targets = read;
     return true;
 }
 
@@ -53,9 +60,16 @@ QStringList ProbeRun::start(QObject *threadOwner, const Connect &connect)
 {
     stop();
     unprobed = {};
+    return startMissing(threadOwner, connect);
+}
+
+QStringList ProbeRun::startMissing(QObject *threadOwner, const Connect &connect)
+{
     QStringList missed;
     int room = WorkerThreads::room(descriptorReserve);
     for (const ListEntry &target : qAsConst(listed)) {
+        if (workers.contains(target.address))
+            continue;
         if (room-- <= 0) {
             ++unprobed.noDescriptors;
             missed.append(target.address);
@@ -63,7 +77,7 @@ QStringList ProbeRun::start(QObject *threadOwner, const Connect &connect)
         }
         PingWorker *worker = WorkerThreads::start(target.address, threadOwner, &WorkerThreads::startThread, connect);
         if (worker) {
-            workers.append(worker);
+            workers.insert(target.address, worker);
         } else {
             ++unprobed.noThread;
             missed.append(target.address);
@@ -72,11 +86,40 @@ QStringList ProbeRun::start(QObject *threadOwner, const Connect &connect)
     return missed;
 }
 
+bool ProbeRun::reload(const QString &path, QTextStream &errors)
+{
+    QList<ListEntry> read;
+    if (!ProbeRun::read(path, errors, &read))
+        return false;
+    listed = read;
+    QSet<QString> kept;
+    for (const ListEntry &entry : qAsConst(listed))
+        kept.insert(entry.address);
+    QList<PingWorker *> removed;
+    for (auto worker = workers.begin(); worker != workers.end();) {
+        if (kept.contains(worker.key())) {
+            ++worker;
+            continue;
+        }
+        removed.append(worker.value());
+        worker = workers.erase(worker);
+    }
+    if (!removed.isEmpty())
+        WorkerThreads::dispose(removed);
+    return true;
+}
+
+QStringList ProbeRun::startAdded(QObject *threadOwner, const Connect &connect)
+{
+    unprobed = {};
+    return startMissing(threadOwner, connect);
+}
+
 bool ProbeRun::stop()
 {
     if (workers.isEmpty())
         return false;
-    WorkerThreads::dispose(workers);
+    WorkerThreads::dispose(workers.values());
     workers.clear();
     unprobed = {};
     return true;

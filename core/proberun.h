@@ -4,6 +4,7 @@
 
 #include "lists/listentry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,13 @@ public:
     // once, under its first name.
     bool load(const QString &path, QTextStream &errors);
     const QList<ListEntry> &targets() const { return listed; }
+    // Reads the list again as load() does. Read, it is the new list: the
+    // workers of targets no longer listed are stopped, the others keep
+    // running. Not read, the running set stays as it was.
+    bool reload(const QString &path, QTextStream &errors);
+    // Workers for the listed targets that have none yet; the targets still
+    // left without one.
+    QStringList startAdded(QObject *threadOwner, const Connect &connect);
 
     // One worker per target, its threads owned by threadOwner; the targets
     // left without one.
@@ -49,8 +57,11 @@ private:
         int noThread = 0;
     };
 
+    static bool read(const QString &path, QTextStream &errors, QList<ListEntry> *targets);
+    QStringList startMissing(QObject *threadOwner, const Connect &connect);
+
     QList<ListEntry> listed;
-    QList<PingWorker *> workers;
+    QHash<QString, PingWorker *> workers;
     Unprobed unprobed;
 };
 
