@@ -5,6 +5,7 @@
 #include "alerts/alertgatherer.h"
 #include "alerts/eventlog.h"
 #include "alerts/targetstates.h"
+#include "core/nameresolver.h"
 #include "core/proberun.h"
 #include "history/targethistories.h"
 #include "metrics/metricsstore.h"
@@ -115,6 +116,9 @@ public:
     void stopProbing();
     void reportUnprobed(QTextStream &errors) const;
     int probedCount() const { return run.probedCount(); }
+    // The targets written as host names and their addresses.
+    const NameResolver &names() const { return resolver; }
+    NameResolver &names() { return resolver; }
 
 signals:
     // A result joined the history of its address.
@@ -154,6 +158,8 @@ private:
     void sendDueNotification();
     QString label(const QString &address) const;
     void listRunTargets();
+    void connectWorker(PingWorker *worker, const QString &target);
+    void addressChanged(const QString &target, const QString &address, const QString &previous);
 
     TargetHistories store;
     TargetStates states;
@@ -175,6 +181,7 @@ private:
     std::unique_ptr<MetricsServer> server;
     std::unique_ptr<ResultLog> logFile;
     ProbeRun run;
+    NameResolver resolver;
 };
 
 #endif // ZENTIRO_MONITORINGCORE_H

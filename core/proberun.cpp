@@ -28,7 +28,7 @@ bool ProbeRun::read(const QString &path, QTextStream &errors, QList<ListEntry> *
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Any)) {
         errors << "zentiro: " << error << '\n';
         return false;
     }
@@ -70,12 +70,18 @@ QStringList ProbeRun::startMissing(QObject *threadOwner, const Connect &connect)
     for (const ListEntry &target : qAsConst(listed)) {
         if (workers.contains(target.address))
             continue;
+        const QString address = addressOf ? addressOf(target.address) : target.address;
+        // A name without an address waits for one; it is not left unprobed.
+        if (address.isEmpty())
+            continue;
         if (room-- <= 0) {
             ++unprobed.noDescriptors;
             missed.append(target.address);
             continue;
         }
-        PingWorker *worker = WorkerThreads::start(target.address, threadOwner, &WorkerThreads::startThread, connect);
+        const QString text = target.address;
+        PingWorker *worker = WorkerThreads::start(address, threadOwner, &WorkerThreads::startThread,
+                                                  [&connect, &text](PingWorker *started) { connect(started, text); });
         if (worker) {
             workers.insert(target.address, worker);
         } else {
@@ -113,6 +119,18 @@ QStringList ProbeRun::startAdded(QObject *threadOwner, const Connect &connect)
 {
     unprobed = {};
     return startMissing(threadOwner, connect);
+}
+
+void ProbeRun::setAddressOf(AddressOf newAddressOf)
+{
+    addressOf = std::move(newAddressOf);
+}
+
+bool ProbeRun::retarget(const QString &target, QObject *threadOwner, const Connect &connect)
+{
+    if (PingWorker *old = workers.take(target))
+        WorkerThreads::dispose({old});
+    return startMissing(threadOwner, connect).isEmpty();
 }
 
 bool ProbeRun::stop()

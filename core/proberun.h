@@ -20,7 +20,10 @@ class QTextStream;
 class ProbeRun
 {
 public:
-    using Connect = std::function<void(PingWorker *worker)>;
+    // Connects a new worker's results, which are the target's.
+    using Connect = std::function<void(PingWorker *worker, const QString &target)>;
+    // The address a target is probed at; empty while a name has none.
+    using AddressOf = std::function<QString(const QString &target)>;
 
     ProbeRun() = default;
     ~ProbeRun();
@@ -44,6 +47,12 @@ public:
     // One worker per target, its threads owned by threadOwner; the targets
     // left without one.
     QStringList start(QObject *threadOwner, const Connect &connect);
+    // How targets written as names are probed; literals are their address.
+    void setAddressOf(AddressOf addressOf);
+    // The target's address changed: its worker, if any, makes way for one
+    // at the new address (none while it has none). False when no worker
+    // could be started for it.
+    bool retarget(const QString &target, QObject *threadOwner, const Connect &connect);
     // Asks every worker to end and joins them; false when none ran.
     bool stop();
     // One line per cause of the last start's targets without a worker.
@@ -62,6 +71,7 @@ private:
 
     QList<ListEntry> listed;
     QHash<QString, PingWorker *> workers;
+    AddressOf addressOf;
     Unprobed unprobed;
 };
 

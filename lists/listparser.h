@@ -24,10 +24,14 @@ public:
     // socket of its own. Every way a list arrives is held to it.
     static constexpr int maxTargets = 4096;
     static constexpr int noLimit = INT_MAX;
+    // Which targets a reader takes: the window's table probes IPv4 addresses;
+    // the program without a window also IPv6 addresses and host names.
+    enum class Targets { Ipv4, Any };
 
     // False, with nothing parsed, when bytes are not UTF-8 text. Reading stops
     // past limit distinct addresses, with overLimit set.
-    static bool parse(const QByteArray &bytes, ParsedList *parsed, int limit = noLimit);
+    static bool parse(const QByteArray &bytes, ParsedList *parsed, int limit = noLimit,
+                      Targets targets = Targets::Ipv4);
     // Why an address is refused; empty for a good one, whose value (in
     // network byte order) goes to *value where given.
     static QString refusal(const QString &address, std::uint32_t *value = nullptr);

@@ -3,6 +3,7 @@
 
 #include "lists/listparser.h"
 #include "lists/targetrange.h"
+#include "lists/targettext.h"
 
 TargetCollector::TargetCollector(ParsedList *parsedList, int maxTargets)
     : parsed(parsedList), limit(maxTargets)
@@ -42,12 +43,14 @@ bool TargetCollector::takeOne(const QString &address, const QString &name, int l
     std::uint32_t value = 0;
     const QString reason = ListParser::refusal(address, &value);
     if (!reason.isEmpty()) {
+        if (anyTargets && TargetText::kindOf(address) != TargetText::Kind::Invalid)
+            return takeOther(address, name, line);
         parsed->refused.append({line, refusedText, reason});
         return true;
     }
     auto known = firstText.constFind(value);
     if (known == firstText.constEnd()) {
-        if (firstText.size() >= limit) {
+        if (full()) {
             parsed->overLimit = true;
             return false;
         }
@@ -55,4 +58,24 @@ bool TargetCollector::takeOne(const QString &address, const QString &name, int l
     }
     parsed->entries.append({known.value(), name, line});
     return true;
+}
+
+bool TargetCollector::takeOther(const QString &target, const QString &name, int line)
+{
+    const QString key = TargetText::key(target);
+    auto known = firstOther.constFind(key);
+    if (known == firstOther.constEnd()) {
+        if (full()) {
+            parsed->overLimit = true;
+            return false;
+        }
+        known = firstOther.insert(key, target);
+    }
+    parsed->entries.append({known.value(), name, line});
+    return true;
+}
+
+bool TargetCollector::full() const
+{
+    return firstText.size() + firstOther.size() >= limit;
 }

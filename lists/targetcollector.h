@@ -22,15 +22,22 @@ public:
     // over the limit: the caller stops reading. A subnet or a range gives its
     // addresses in order, each with the name.
     bool take(const QString &address, const QString &name, int line, const QString &refusedText);
+    // Whether IPv6 addresses and host names are kept too.
+    void setAnyTargets(bool any) { anyTargets = any; }
 
 private:
     bool takeRange(const QString &text, const QString &name, int line, const QString &refusedText);
     bool takeOne(const QString &address, const QString &name, int line, const QString &refusedText);
+    bool takeOther(const QString &target, const QString &name, int line);
+    bool full() const;
 
     ParsedList *parsed;
     int limit;
     // The text each address value was first written with.
     QHash<std::uint32_t, QString> firstText;
+    // The same for IPv6 addresses and names, by TargetText::key().
+    QHash<QString, QString> firstOther;
+    bool anyTargets = false;
 };
 
 #endif // ZENTIRO_TARGETCOLLECTOR_H

@@ -162,7 +162,7 @@ QString TestPrometheus::writeList()
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + ' ' + silentName.toUtf8() + "\nnot-an-address\n");
+    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + ' ' + silentName.toUtf8() + "\n10.0.0.256\n");
     return path;
 }
 
@@ -343,7 +343,7 @@ void TestPrometheus::endpointOffListensNowhere()
     stopHeadless(program);
     // The refused line, and nothing else.
     const QByteArray errors = program.readAllStandardError();
-    QVERIFY2(errors.contains("not-an-address"), errors.constData());
+    QVERIFY2(errors.contains("10.0.0.256"), errors.constData());
 }
 
 void TestPrometheus::prometheusSeesTheProbes()
