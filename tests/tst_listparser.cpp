@@ -73,6 +73,8 @@ private slots:
     void ranges();
     void rangeOverLimit_data();
     void rangeOverLimit();
+    void namesAndIpv6_data();
+    void namesAndIpv6();
 };
 
 void TestListParser::parse_data()
@@ -517,6 +519,44 @@ void TestListParser::rangeOverLimit()
     QVERIFY(ListParser::parse(bytes, &parsed, ListParser::maxTargets));
     QCOMPARE(parsed.entries.size(), entries);
     QCOMPARE(parsed.overLimit, over);
+}
+
+void TestListParser::namesAndIpv6_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries"); // read for the program without a window
+    QTest::addColumn<int>("refused");         // lines refused there
+
+    QTest::newRow("names") << "nas.lan NAS\nprinter-2f\nv6:nas.lan\n"
+                           << QStringList{"nas.lan|NAS@1", "printer-2f|@2", "v6:nas.lan|@3"} << 0;
+    QTest::newRow("IPv6 literals, a zone among them")
+        << "2001:db8::7\nfd00::1 ula\nfe80::1%eth0\n::1\n"
+        << QStringList{"2001:db8::7|@1", "fd00::1|ula@2", "fe80::1%eth0|@3", "::1|@4"} << 0;
+    QTest::newRow("spellings of one target are one")
+        << "NAS.lan\nnas.lan\n2001:DB8::7\n2001:db8:0::7\n"
+        << QStringList{"NAS.lan|@1", "NAS.lan|@2", "2001:DB8::7|@3", "2001:DB8::7|@4"} << 0;
+    QTest::newRow("mistyped addresses are no names")
+        << "10.0.0.256\n1.2.3\n-bad.lan\nbad_name\n2001:db8::g\nv6:\n" << QStringList() << 6;
+    QTest::newRow("with addresses and ranges")
+        << "10.0.0.1\nnas.lan\n10.0.0.2-3\n" << QStringList{"10.0.0.1|@1", "nas.lan|@2", "10.0.0.2|@3", "10.0.0.3|@3"}
+        << 0;
+}
+
+// The window's table takes IPv4 addresses only: there the names and IPv6
+// addresses are refused lines, as before.
+void TestListParser::namesAndIpv6()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(int, refused);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(text.toUtf8(), &parsed, ListParser::noLimit, ListParser::Targets::Any));
+    QCOMPARE(described(parsed.entries), entries);
+    QCOMPARE(parsed.refused.size(), refused);
+    QVERIFY(ListParser::parse(text.toUtf8(), &parsed));
+    for (const ListEntry &entry : qAsConst(parsed.entries))
+        QVERIFY2(ListParser::refusal(entry.address).isEmpty(), qPrintable(entry.address));
 }
 
 QTEST_APPLESS_MAIN(TestListParser)
