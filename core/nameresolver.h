@@ -22,7 +22,7 @@ class NameResolver : public QObject
 public:
     static constexpr int refreshMs = 5 * 60 * 1000;
     // Lookups at once: a slow name server holds one thread each.
-    static constexpr int lookupThreads = 8;
+    static constexpr int lookupThreads = 4;
     // Lookups started and answers taken per turn of the event loop, so that
     // a list of a thousand names never holds up the window.
     static constexpr int perTurn = 32;

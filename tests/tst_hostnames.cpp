@@ -8,6 +8,7 @@
 #include "support/netns.h"
 #include "support/stallmeter.h"
 
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <memory>
@@ -19,9 +20,17 @@ const QString silent = QStringLiteral("127.1.2.11");
 // Short, so that a changed record is seen within a few probes.
 constexpr int refreshMs = 200;
 constexpr int waitMs = 30000;
-// 1,000 names, one thread pool: the thread that owns the core must not wait.
+// 1,000 names from the hosts file, and a few that the namespace's name
+// server never answers: looked up on the thread that owns the core, each of
+// those would hold it up for a second. Looked up beside it, the longest
+// stall measured was 25 to 65 ms on a busy two-core machine whose idle event
+// loop alone stalled 13 to 19 ms; the bound is generous.
 constexpr int manyNames = 1000;
-constexpr int stallBoundMs = 50;
+constexpr int unansweredNames = 4;
+constexpr int stallBoundMs = 150;
+// Where the namespace's resolv.conf sends questions (tests/support/netns-hosts-run.sh).
+const QString nameServer = QStringLiteral("127.1.2.53");
+constexpr quint16 dnsPort = 53;
 
 int noteCount(const EventLog &events, const QString &text)
 {
@@ -179,7 +188,12 @@ void TestHostNames::manyNamesDoNotStall()
         hostLines += "127.5." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250 + 1) + ' ' + name + '\n';
         list += name + '\n';
     }
+    for (int i = 0; i < unansweredNames; ++i)
+        list.prepend("unanswered-" + QByteArray::number(i) + ".lan\n");
     writeHosts(hostLines);
+    // Takes the questions and answers none: each lookup waits out its time-out.
+    QUdpSocket silentServer;
+    QVERIFY(silentServer.bind(QHostAddress(nameServer), dnsPort));
     MonitoringCore core;
     core.setHistoriesKept(false);
     QString errors;
@@ -195,6 +209,9 @@ void TestHostNames::manyNamesDoNotStall()
         return true;
     };
     QTRY_VERIFY_WITH_TIMEOUT(resolved(), waitMs);
+    for (int i = 0; i < unansweredNames; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(core.names().isKnown(QStringLiteral("unanswered-%1.lan").arg(i)), waitMs);
+    QVERIFY(silentServer.hasPendingDatagrams());
     QCOMPARE(core.names().address(QStringLiteral("host-%1.lan").arg(manyNames - 1)), QStringLiteral("127.5.3.250"));
     QVERIFY2(meter.longestMs() <= stallBoundMs, qPrintable(QString::number(meter.longestMs())));
 }
