@@ -126,11 +126,26 @@ void ProbeRun::setAddressOf(AddressOf newAddressOf)
     addressOf = std::move(newAddressOf);
 }
 
+// Only this target's worker: a thousand names answer one by one.
 bool ProbeRun::retarget(const QString &target, QObject *threadOwner, const Connect &connect)
 {
     if (PingWorker *old = workers.take(target))
         WorkerThreads::dispose({old});
-    return startMissing(threadOwner, connect).isEmpty();
+    const QString address = addressOf ? addressOf(target) : target;
+    if (address.isEmpty())
+        return true;
+    if (WorkerThreads::room(descriptorReserve) <= 0) {
+        ++unprobed.noDescriptors;
+        return false;
+    }
+    PingWorker *worker = WorkerThreads::start(address, threadOwner, &WorkerThreads::startThread,
+                                              [&connect, &target](PingWorker *started) { connect(started, target); });
+    if (!worker) {
+        ++unprobed.noThread;
+        return false;
+    }
+    workers.insert(target, worker);
+    return true;
 }
 
 bool ProbeRun::stop()
