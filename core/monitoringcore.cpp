@@ -112,8 +112,14 @@ void MonitoringCore::setTargets(const QStringList &addresses)
             forget(address);
     }
     listed = addresses;
-    for (const QString &address : addresses)
+    QStringList hostNames;
+    for (const QString &address : addresses) {
         entries[address].listed = true;
+        if (TargetText::kindOf(address) == TargetText::Kind::Name)
+            hostNames.append(address);
+    }
+    // The window's rows written as names are looked up as the list's are.
+    resolver.setNames(hostNames);
     nameTargets();
     emit targetsChanged();
     emit statesChanged();

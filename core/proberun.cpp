@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 // Kept for the metrics endpoint's connections and the toolkit.
 constexpr int descriptorReserve = 32;
@@ -129,6 +131,11 @@ void ProbeRun::setAddressOf(AddressOf newAddressOf)
 // Only this target's worker: a thousand names answer one by one.
 bool ProbeRun::retarget(const QString &target, QObject *threadOwner, const Connect &connect)
 {
+    // The window's names are probed by the window.
+    const bool listedHere = std::any_of(listed.cbegin(), listed.cend(),
+                                        [&target](const ListEntry &entry) { return entry.address == target; });
+    if (!listedHere)
+        return true;
     if (PingWorker *old = workers.take(target))
         WorkerThreads::dispose({old});
     const QString address = addressOf ? addressOf(target) : target;

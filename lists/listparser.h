@@ -25,8 +25,9 @@ public:
     static constexpr int maxTargets = 4096;
     static constexpr int noLimit = INT_MAX;
     // Which targets a reader takes: the window's table probes IPv4 addresses;
-    // the program without a window also IPv6 addresses and host names.
-    enum class Targets { Ipv4, Any };
+    // the program without a window also IPv6 addresses and host names; the
+    // window's lists also names looked up for IPv4.
+    enum class Targets { Ipv4, Any, Ipv4Names };
 
     // False, with nothing parsed, when bytes are not UTF-8 text. Reading stops
     // past limit distinct addresses, with overLimit set.

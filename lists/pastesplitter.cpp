@@ -18,10 +18,11 @@ bool PasteSplitter::isSeparator(QChar c)
     }
 }
 
-ParsedList PasteSplitter::split(const QString &text, int limit)
+ParsedList PasteSplitter::split(const QString &text, int limit, ListParser::Targets targets)
 {
     ParsedList parsed;
     TargetCollector collector(&parsed, limit);
+    collector.setIpv4Names(targets == ListParser::Targets::Ipv4Names);
     int item = 0;
     int start = -1;
     for (int i = 0; i <= text.size(); ++i) {

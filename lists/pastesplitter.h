@@ -15,7 +15,8 @@
 class PasteSplitter
 {
 public:
-    static ParsedList split(const QString &text, int limit = ListParser::noLimit);
+    static ParsedList split(const QString &text, int limit = ListParser::noLimit,
+                            ListParser::Targets targets = ListParser::Targets::Ipv4);
 
 private:
     static bool isSeparator(QChar c);

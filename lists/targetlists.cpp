@@ -6,6 +6,7 @@
 #include "lists/listformat.h"
 #include "lists/listparser.h"
 #include "lists/targetrange.h"
+#include "lists/targettext.h"
 #include "lists/pastesplitter.h"
 #include "settings/settingkeys.h"
 
@@ -39,6 +40,14 @@ std::uint32_t addressValue(const QString &address)
     std::uint32_t value = 0;
     ListParser::refusal(address, &value);
     return value;
+}
+
+// Which row a target is: an address by its value, a name by its one text.
+QString rowKey(const QString &target)
+{
+    if (TargetText::kindOf(target) == TargetText::Kind::Name)
+        return TargetText::key(target);
+    return QString::number(addressValue(target));
 }
 } // namespace
 
@@ -181,7 +190,7 @@ void TargetLists::openFile(const QString &path)
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Ipv4Names)) {
         showMessage(QStringLiteral("listErrorMessage"), error, true);
         return;
     }
@@ -200,7 +209,7 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Ipv4Names)) {
         errors << "zentiro: " << error << '\n';
         return false;
     }
@@ -229,7 +238,7 @@ void TargetLists::pasteClipboard()
 
 void TargetLists::pasteText(const QString &text)
 {
-    pending = {PasteSplitter::split(text, ListParser::maxTargets), QString(), ListReport::Unit::Item,
+    pending = {PasteSplitter::split(text, ListParser::maxTargets, ListParser::Targets::Ipv4Names), QString(), ListReport::Unit::Item,
                false, false, false};
     if (pending.parsed.overLimit) {
         refuseTooMany(ListReport::Unit::Item, 0);
@@ -311,15 +320,15 @@ void TargetLists::reportLoad()
 
 int TargetLists::newRowCount(const PendingLoad &load) const
 {
-    QSet<std::uint32_t> listed;
+    QSet<QString> listed;
     if (!load.replace) {
         const QStringList addresses = read.addresses();
         for (const QString &address : addresses)
-            listed.insert(addressValue(address));
+            listed.insert(rowKey(address));
     }
     int count = 0;
     for (const ListEntry &entry : load.parsed.entries) {
-        const std::uint32_t value = addressValue(entry.address);
+        const QString value = rowKey(entry.address);
         if (!listed.contains(value)) {
             listed.insert(value);
             ++count;
@@ -360,13 +369,13 @@ void TargetLists::applyLoad(const PendingLoad &load)
         clear();
     // A row already in the table keeps its text: the list's way of writing
     // the same address names the same row.
-    QHash<std::uint32_t, QString> rows;
+    QHash<QString, QString> rows;
     for (const QString &address : read.addresses())
-        rows.insert(addressValue(address), address);
+        rows.insert(rowKey(address), address);
     QStringList addresses;
     addresses.reserve(load.parsed.entries.size());
     for (const ListEntry &entry : load.parsed.entries) {
-        const QString address = rows.value(addressValue(entry.address), entry.address);
+        const QString address = rows.value(rowKey(entry.address), entry.address);
         addresses.append(address);
         if (!entry.name.isEmpty())
             targetNames.setName(address, entry.name);
