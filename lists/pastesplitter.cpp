@@ -22,7 +22,6 @@ ParsedList PasteSplitter::split(const QString &text, int limit, ListParser::Targ
 {
     ParsedList parsed;
     TargetCollector collector(&parsed, limit);
-    collector.setIpv4Names(targets == ListParser::Targets::Ipv4Names);
     int item = 0;
     int start = -1;
     for (int i = 0; i <= text.size(); ++i) {
@@ -37,6 +36,8 @@ ParsedList PasteSplitter::split(const QString &text, int limit, ListParser::Targ
         const QString address = text.mid(start, i - start);
         start = -1;
         ++item;
+        // A word of a chat message is no target: a pasted name has a dot.
+        collector.setIpv4Names(targets == ListParser::Targets::Ipv4Names && address.contains(QLatin1Char('.')));
         if (!collector.take(address, QString(), item, address))
             break;
     }
