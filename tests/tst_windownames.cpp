@@ -6,8 +6,11 @@
 #include "alerts/alertcontrol.h"
 #include "app/mainwindow.h"
 #include "core/monitoringcore.h"
+#include "history/historyviews.h"
+#include "history/historywindow.h"
 #include "lists/targetlists.h"
 #include "support/hostsfile.h"
+#include "support/mainwindowtestaccess.h"
 #include "support/probingwindowfixture.h"
 #include "support/targetrows.h"
 
@@ -88,6 +91,8 @@ void TestWindowNames::pastedNameIsProbedAtItsAddress()
     QTRY_VERIFY_WITH_TIMEOUT(TargetRows::isLatency(TargetRows::latencyOf(*window, name)), waitMs);
     QVERIFY(responder->requestCount(address) > 0);
     QVERIFY(TargetRows::latencyTooltip(*window, 0).startsWith(QStringLiteral("解析为 127.1.2.10\n")));
+    const HistoryWindow *shown = MainWindowTestAccess::history(*window)->openHistory(name);
+    QCOMPARE(shown->windowTitle(), QStringLiteral("历史记录 - nas.lan（127.1.2.10）"));
     // The row's samples are the name's, as an address row's are its address's.
     QVERIFY(!capture->linesStartingWith(QStringLiteral("Buffer for \"nas.lan\" : ")).isEmpty());
     QVERIFY(capture->linesStartingWith(QStringLiteral("Buffer for \"127.1.2.10\"")).isEmpty());
