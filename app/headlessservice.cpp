@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/headlessservice.h"
 
+#include "app/listreloader.h"
 #include "app/startoptions.h"
 #include "core/monitoringcore.h"
 #include "platform/quitsignals.h"
@@ -8,6 +9,7 @@
 #include "trace/outagetracer.h"
 #include "settings/settings.h"
 #include "store/storetext.h"
+#include "platform/reloadsignal.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -62,6 +64,11 @@ int run(int &argc, char *argv[], const StartOptions &options)
     core.startProbing();
     core.reportUnprobed(errors);
     errors.flush();
+    // After the requests to end: SIGHUP reads the list again instead.
+    ListReloader reloader(options.list, core, errors);
+    ReloadSignal reloadRequests;
+    QObject::connect(&reloadRequests, &ReloadSignal::reloadRequested, &reloader, &ListReloader::reload);
+    reloadRequests.install();
     const int status = application.exec();
     core.stopProbing();
     return status;

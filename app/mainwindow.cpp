@@ -106,6 +106,7 @@ void MainWindow::createTargetLists()
         },
         [this] { on_deleteAllTargetButton_clicked(); });
     history->setNames(&lists->names());
+    history->setAddressOf([this](const QString &target) { return core->names().address(target); });
     history->setMenuExtender([this](QMenu *menu, int row) {
         lists->addMenuActions(menu, row);
         if (alerts)
@@ -147,6 +148,8 @@ void MainWindow::followMonitoringCore()
     connect(core, &MonitoringCore::notificationPending, alerts, &AlertControl::prepareNotifier);
     connect(core, &MonitoringCore::notificationDue, alerts, &AlertControl::deliver);
     connect(core, &MonitoringCore::logFailed, alerts, &AlertControl::tellLogFailure);
+    connect(&core->names(), &NameResolver::addressChanged, this,
+            [this](const QString &target, const QString &address) { onNameAddressChanged(target, address); });
 }
 
 void MainWindow::applyMonitoringSettings()

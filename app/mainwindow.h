@@ -2,11 +2,13 @@
 #ifndef ZENTIRO_MAINWINDOW_H
 #define ZENTIRO_MAINWINDOW_H
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QMap>
 #include <QMutex>
 #include <QNetworkInterface>
+#include <QSet>
 #include <QString>
 
 namespace Ui {
@@ -90,6 +92,16 @@ private:
     void reportUnstartedWorker(int row, const QString &address);
     static void startWorkerThread(QThread *thread);
 
+    // probe/nameprobes.cpp
+    static bool isNameTarget(const QString &target);
+    bool startNameWorker(int row, const QString &target);
+    bool startNameWorkerAt(const QString &target, const QString &address);
+    // The row's text a worker probes for: a name's worker probes its address.
+    QString workerTarget(PingWorker *worker) const;
+    void forgetNameWorker(PingWorker *worker);
+    void forgetNameWorkers();
+    void onNameAddressChanged(const QString &target, const QString &address);
+
     // Lets the test suite and benchmarks read the private state.
     friend struct MainWindowTestAccess;
 
@@ -113,6 +125,9 @@ private:
     TargetLists *lists;
     // Tells the user of changes of state: notifications, tray, event log.
     AlertControl *alerts;
+    // The rows written as names that probing started with, and their workers.
+    QSet<QString> probedNames;
+    QHash<PingWorker *, QString> nameWorkers;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

@@ -2,6 +2,7 @@
 #include "core/monitoringcore.h"
 
 #include "alerts/channels/channeldelivery.h"
+#include "lists/targettext.h"
 #include "metrics/metricsserver.h"
 #include "resultlog/resultlog.h"
 #include "probe/pingworker.h"
@@ -44,6 +45,10 @@ MonitoringCore::MonitoringCore(QObject *parent)
 {
     notificationTimer.setSingleShot(true);
     connect(&notificationTimer, &QTimer::timeout, this, &MonitoringCore::sendDueNotification);
+    run.setAddressOf([this](const QString &target) {
+        return TargetText::kindOf(target) == TargetText::Kind::Name ? resolver.address(target) : target;
+    });
+    connect(&resolver, &NameResolver::addressChanged, this, &MonitoringCore::addressChanged);
 }
 
 MonitoringCore::~MonitoringCore()
@@ -144,8 +149,14 @@ void MonitoringCore::setTargets(const QStringList &addresses)
             forget(address);
     }
     listed = addresses;
-    for (const QString &address : addresses)
+    QStringList hostNames;
+    for (const QString &address : addresses) {
         entries[address].listed = true;
+        if (TargetText::kindOf(address) == TargetText::Kind::Name)
+            hostNames.append(address);
+    }
+    // The window's rows written as names are looked up as the list's are.
+    resolver.setNames(hostNames);
     nameTargets();
     emit targetsChanged();
     emit statesChanged();
@@ -382,27 +393,86 @@ bool MonitoringCore::load(const QString &path, QTextStream &errors)
 {
     if (!run.load(path, errors))
         return false;
+    listRunTargets();
+    return true;
+}
+
+bool MonitoringCore::reload(const QString &path, QTextStream &errors)
+{
+    if (!run.reload(path, errors))
+        return false;
+    listRunTargets();
+    if (!probing)
+        return true;
+    const QStringList missed = run.startAdded(this, [this](PingWorker *started, const QString &target) {
+        connectWorker(started, target);
+    });
+    notProbed(missed);
+    return true;
+}
+
+void MonitoringCore::listRunTargets()
+{
     QStringList addresses;
     QHash<QString, QString> listNames;
+    QStringList hostNames;
     for (const ListEntry &entry : run.targets()) {
         addresses.append(entry.address);
         setName(entry.address, entry.name);
         listNames.insert(entry.address, entry.name);
+        if (TargetText::kindOf(entry.address) == TargetText::Kind::Name)
+            hostNames.append(entry.address);
     }
     // Without a window the list names the targets, in the alerts as well.
     if (!nameSource)
         setNameSource([listNames](const QString &address) { return listNames.value(address); });
     setTargets(addresses);
-    return true;
+    resolver.setNames(hostNames);
+    // Named before their first lookup ends: visible as not (yet) resolved.
+    for (const QString &target : qAsConst(hostNames))
+        metricsStore.setAddress(target, resolver.address(target), resolver.isKnown(target));
+}
+
+// A worker probes an address; its results are its target's, as written.
+void MonitoringCore::connectWorker(PingWorker *worker, const QString &target)
+{
+    connect(worker, &PingWorker::measured, this, [this, target](const QString &, qint64 micros, bool wholeMs) {
+        measured(target, micros, wholeMs);
+    });
+    connect(worker, &PingWorker::resultReady, this, [this, target](const QString &, int latency) {
+        result(target, latency);
+    });
+}
+
+// The probes follow a name to its new address. A name that no longer
+// resolves stops being probed: it is neither up nor down, and no down alert
+// comes of it, only one line in the event log.
+void MonitoringCore::addressChanged(const QString &target, const QString &address, const QString &previous)
+{
+    if (!entries.value(target).listed)
+        return;
+    metricsStore.setAddress(target, address);
+    if (address.isEmpty()) {
+        addNote(QStringLiteral("%1 无法解析，暂停探测").arg(target));
+        states.forget(target);
+        metricsStore.setUp(target, unknownValue);
+        emit statesChanged();
+    } else if (!previous.isEmpty()) {
+        addNote(QStringLiteral("%1 的地址由 %2 变为 %3").arg(target, previous, address));
+    }
+    if (!probing)
+        return;
+    run.retarget(target, this, [this](PingWorker *started, const QString &startedTarget) {
+        connectWorker(started, startedTarget);
+    });
 }
 
 void MonitoringCore::startProbing()
 {
     stopProbing();
     probingStarted();
-    const QStringList missed = run.start(this, [this](PingWorker *started) {
-        connect(started, &PingWorker::measured, this, &MonitoringCore::measured);
-        connect(started, &PingWorker::resultReady, this, &MonitoringCore::result);
+    const QStringList missed = run.start(this, [this](PingWorker *started, const QString &target) {
+        connectWorker(started, target);
     });
     notProbed(missed);
 }

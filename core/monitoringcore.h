@@ -5,6 +5,7 @@
 #include "alerts/alertgatherer.h"
 #include "alerts/eventlog.h"
 #include "alerts/targetstates.h"
+#include "core/nameresolver.h"
 #include "core/proberun.h"
 #include "history/outagepaths.h"
 #include "history/targethistories.h"
@@ -124,10 +125,17 @@ public:
 
     // Without a window: the list's targets, named, and their probes.
     bool load(const QString &path, QTextStream &errors);
+    // Reads the list again while probing runs: targets still listed keep
+    // their probes, states and series; removed ones go, added ones start.
+    // False, with the running set kept, when the list could not be read.
+    bool reload(const QString &path, QTextStream &errors);
     void startProbing();
     void stopProbing();
     void reportUnprobed(QTextStream &errors) const;
     int probedCount() const { return run.probedCount(); }
+    // The targets written as host names and their addresses.
+    const NameResolver &names() const { return resolver; }
+    NameResolver &names() { return resolver; }
 
 signals:
     // A result joined the history of its address.
@@ -182,6 +190,9 @@ private:
     void scheduleNotification();
     void sendDueNotification();
     QString label(const QString &address) const;
+    void listRunTargets();
+    void connectWorker(PingWorker *worker, const QString &target);
+    void addressChanged(const QString &target, const QString &address, const QString &previous);
 
     TargetHistories store;
     OutagePaths paths;
@@ -207,6 +218,7 @@ private:
     std::unique_ptr<SampleStore> samples;
     int storeRawDays = 0;
     ProbeRun run;
+    NameResolver resolver;
 };
 
 #endif // ZENTIRO_MONITORINGCORE_H

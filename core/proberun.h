@@ -4,6 +4,7 @@
 
 #include "lists/listentry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,7 +20,10 @@ class QTextStream;
 class ProbeRun
 {
 public:
-    using Connect = std::function<void(PingWorker *worker)>;
+    // Connects a new worker's results, which are the target's.
+    using Connect = std::function<void(PingWorker *worker, const QString &target)>;
+    // The address a target is probed at; empty while a name has none.
+    using AddressOf = std::function<QString(const QString &target)>;
 
     ProbeRun() = default;
     ~ProbeRun();
@@ -32,10 +36,23 @@ public:
     // once, under its first name.
     bool load(const QString &path, QTextStream &errors);
     const QList<ListEntry> &targets() const { return listed; }
+    // Reads the list again as load() does. Read, it is the new list: the
+    // workers of targets no longer listed are stopped, the others keep
+    // running. Not read, the running set stays as it was.
+    bool reload(const QString &path, QTextStream &errors);
+    // Workers for the listed targets that have none yet; the targets still
+    // left without one.
+    QStringList startAdded(QObject *threadOwner, const Connect &connect);
 
     // One worker per target, its threads owned by threadOwner; the targets
     // left without one.
     QStringList start(QObject *threadOwner, const Connect &connect);
+    // How targets written as names are probed; literals are their address.
+    void setAddressOf(AddressOf addressOf);
+    // The target's address changed: its worker, if any, makes way for one
+    // at the new address (none while it has none). False when no worker
+    // could be started for it.
+    bool retarget(const QString &target, QObject *threadOwner, const Connect &connect);
     // Asks every worker to end and joins them; false when none ran.
     bool stop();
     // One line per cause of the last start's targets without a worker.
@@ -49,8 +66,12 @@ private:
         int noThread = 0;
     };
 
+    static bool read(const QString &path, QTextStream &errors, QList<ListEntry> *targets);
+    QStringList startMissing(QObject *threadOwner, const Connect &connect);
+
     QList<ListEntry> listed;
-    QList<PingWorker *> workers;
+    QHash<QString, PingWorker *> workers;
+    AddressOf addressOf;
     Unprobed unprobed;
 };
 

@@ -170,6 +170,9 @@ bool HistoryViews::showTooltip(const QHelpEvent *event)
         return false;
     const QString address = TargetTable::cellText(table, index.row(), TargetTable::Address);
     QString text = HistoryText::tooltip(store.find(address));
+    const QString resolved = resolvedAddress(address);
+    if (!resolved.isEmpty())
+        text = QStringLiteral("解析为 %1").arg(resolved) + QLatin1Char('\n') + text;
     if (names && !names->description(address).isEmpty())
         text = names->label(address) + QLatin1Char('\n') + text;
     QToolTip::showText(event->globalPos(), text, table->viewport(), table->visualRect(index));
@@ -224,8 +227,23 @@ QStringList HistoryViews::tableLabels(const QStringList &addresses) const
 
 void HistoryViews::labelHistoryWindow(HistoryWindow *shown) const
 {
-    if (names)
-        shown->setLabel(names->label(shown->address()), names->fileNamePart(shown->address()));
+    if (!names)
+        return;
+    QString label = names->label(shown->address());
+    const QString resolved = resolvedAddress(shown->address());
+    if (!resolved.isEmpty())
+        label += QStringLiteral("（%1）").arg(resolved);
+    shown->setLabel(label, names->fileNamePart(shown->address()));
+}
+
+void HistoryViews::setAddressOf(AddressOf newAddressOf)
+{
+    addressOf = std::move(newAddressOf);
+}
+
+QString HistoryViews::resolvedAddress(const QString &target) const
+{
+    return addressOf ? addressOf(target) : QString();
 }
 
 void HistoryViews::setNames(const TargetNames *targetNames)

@@ -33,6 +33,8 @@ public:
     using Clock = std::function<qint64()>;
     // Adds more actions to the table's context menu; row is -1 off the rows.
     using MenuExtender = std::function<void(QMenu *menu, int row)>;
+    // The address a target written as a name was last found at; empty else.
+    using AddressOf = std::function<QString(const QString &target)>;
 
     // The windows it opens belong to window, and close with it; they show
     // the histories of store at the times clock gives.
@@ -60,6 +62,8 @@ public:
     // Where the names of targets come from; none by default.
     void setNames(const TargetNames *names);
     void setMenuExtender(MenuExtender extender);
+    // The tooltip and the history windows show a name's address.
+    void setAddressOf(AddressOf addressOf);
     // A name changed: the open windows show it at once.
     void showNames();
     // When a target counts as down in the history windows' outages; the
@@ -77,6 +81,7 @@ private:
     QStringList tableLabels(const QStringList &addresses) const;
     void labelHistoryWindow(HistoryWindow *shown) const;
     void showOutagePaths(HistoryWindow *shown) const;
+    QString resolvedAddress(const QString &target) const;
     bool showTooltip(const QHelpEvent *event);
     bool showContextMenu(int row, const QPoint &globalPosition);
     void keepRefreshing();
@@ -90,6 +95,7 @@ private:
     QTimer refreshTimer;
     const TargetNames *names = nullptr;
     MenuExtender menuExtender;
+    AddressOf addressOf;
     StateRules rules;
     const OutagePaths *outagePaths = nullptr;
 };

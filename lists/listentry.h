@@ -28,6 +28,8 @@ struct ParsedList
     QList<RefusedEntry> refused;
     // More distinct addresses than the reader's limit: reading stopped there.
     bool overLimit = false;
+    // A subnet or a range was spelled out into its addresses.
+    bool expanded = false;
 };
 
 inline bool operator==(const ListEntry &a, const ListEntry &b)

@@ -9,7 +9,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-bool ListFile::read(const QString &path, ParsedList *parsed, QString *error)
+bool ListFile::read(const QString &path, ParsedList *parsed, QString *error, ListParser::Targets targets)
 {
     QFile file(path);
     const QFileInfo info(path);
@@ -38,7 +38,7 @@ bool ListFile::read(const QString &path, ParsedList *parsed, QString *error)
         *error = QStringLiteral("%1 太大，不像是目标列表。").arg(path);
         return false;
     }
-    if (!ListParser::parse(bytes, parsed, ListParser::maxTargets)) {
+    if (!ListParser::parse(bytes, parsed, ListParser::maxTargets, targets)) {
         *error = QStringLiteral("%1 不是 UTF-8 文本文件，不是目标列表。").arg(path);
         return false;
     }

@@ -3,6 +3,7 @@
 #define ZENTIRO_LISTFILE_H
 
 #include "lists/listentry.h"
+#include "lists/listparser.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +27,8 @@ public:
     // False with a message for the user in error if the file cannot be read
     // or is no text list: a FIFO or a device is refused before it is read.
     // Reading stops past ListParser::maxTargets addresses, with overLimit set.
-    static bool read(const QString &path, ParsedList *parsed, QString *error);
+    static bool read(const QString &path, ParsedList *parsed, QString *error,
+                     ListParser::Targets targets = ListParser::Targets::Ipv4);
     static bool write(const QString &path, const QList<ListEntry> &entries, QString *error,
                       const Writer &writer = Writer());
 };

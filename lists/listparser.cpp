@@ -68,12 +68,14 @@ bool isUtf8Text(const QByteArray &bytes)
 }
 } // namespace
 
-bool ListParser::parse(const QByteArray &bytes, ParsedList *parsed, int limit)
+bool ListParser::parse(const QByteArray &bytes, ParsedList *parsed, int limit, Targets targets)
 {
     *parsed = ParsedList();
     if (!isUtf8Text(bytes))
         return false;
     TargetCollector collector(parsed, limit);
+    collector.setAnyTargets(targets == Targets::Any);
+    collector.setIpv4Names(targets == Targets::Ipv4Names);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -25,10 +25,15 @@ public:
     // socket of its own. Every way a list arrives is held to it.
     static constexpr int maxTargets = 4096;
     static constexpr int noLimit = INT_MAX;
+    // Which targets a reader takes: the window's table probes IPv4 addresses;
+    // the program without a window also IPv6 addresses and host names; the
+    // window's lists also names looked up for IPv4.
+    enum class Targets { Ipv4, Any, Ipv4Names };
 
     // False, with nothing parsed, when bytes are not UTF-8 text. Reading stops
     // past limit distinct addresses, with overLimit set.
-    static bool parse(const QByteArray &bytes, ParsedList *parsed, int limit = noLimit);
+    static bool parse(const QByteArray &bytes, ParsedList *parsed, int limit = noLimit,
+                      Targets targets = Targets::Ipv4);
     // Why an address is refused; empty for a good one, whose value (in
     // network byte order) goes to *value where given. Text with a ":" is
     // read as an IPv6 literal, optionally with a zone ("fe80::1%eth0"); its

@@ -18,7 +18,7 @@ bool PasteSplitter::isSeparator(QChar c)
     }
 }
 
-ParsedList PasteSplitter::split(const QString &text, int limit)
+ParsedList PasteSplitter::split(const QString &text, int limit, ListParser::Targets targets)
 {
     ParsedList parsed;
     TargetCollector collector(&parsed, limit);
@@ -36,6 +36,8 @@ ParsedList PasteSplitter::split(const QString &text, int limit)
         const QString address = text.mid(start, i - start);
         start = -1;
         ++item;
+        // A word of a chat message is no target: a pasted name has a dot.
+        collector.setIpv4Names(targets == ListParser::Targets::Ipv4Names && address.contains(QLatin1Char('.')));
         if (!collector.take(address, QString(), item, address))
             break;
     }

@@ -19,14 +19,28 @@ public:
     TargetCollector(ParsedList *parsed, int limit);
 
     // Checks an address and keeps it, or its refusal. False once the list is
-    // over the limit: the caller stops reading.
+    // over the limit: the caller stops reading. A subnet or a range gives its
+    // addresses in order, each with the name.
     bool take(const QString &address, const QString &name, int line, const QString &refusedText);
+    // Whether IPv6 addresses and host names are kept too.
+    void setAnyTargets(bool any) { anyTargets = any; }
+    // Whether host names looked up for IPv4 are kept too.
+    void setIpv4Names(bool names) { ipv4Names = names; }
 
 private:
+    bool takeRange(const QString &text, const QString &name, int line, const QString &refusedText);
+    bool takeOne(const QString &address, const QString &name, int line, const QString &refusedText);
+    bool takeOther(const QString &target, const QString &name, int line);
+    bool full() const;
+
     ParsedList *parsed;
     int limit;
     // The text each address was first written with, by its identity.
     QHash<QString, QString> firstText;
+    // The same for names, by TargetText::key().
+    QHash<QString, QString> firstOther;
+    bool anyTargets = false;
+    bool ipv4Names = false;
 };
 
 #endif // ZENTIRO_TARGETCOLLECTOR_H

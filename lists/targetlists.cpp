@@ -5,6 +5,8 @@
 #include "lists/listfile.h"
 #include "lists/listformat.h"
 #include "lists/listparser.h"
+#include "lists/targetrange.h"
+#include "lists/targettext.h"
 #include "lists/pastesplitter.h"
 #include "settings/settingkeys.h"
 
@@ -20,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QtEndian>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -35,6 +38,14 @@ const char *const listFilter = "目标列表 (*.txt *.list);;所有文件 (*)";
 QString addressValue(const QString &address)
 {
     return ListParser::identity(address);
+}
+
+// Which row a target is: an address by its value, a name by its one text.
+QString rowKey(const QString &target)
+{
+    if (TargetText::kindOf(target) == TargetText::Kind::Name)
+        return TargetText::key(target);
+    return addressValue(target);
 }
 } // namespace
 
@@ -123,6 +134,7 @@ void TargetLists::addMenuActions(QMenu *menu, int row)
         QAction *name = menu->addAction(QStringLiteral("设置名称…"), this,
                                         [this, row] { editName(row); });
         name->setObjectName(QStringLiteral("setNameAction"));
+        addSubnetMenu(menu, read.addressAt(row));
     }
     menu->addAction(copyAllAction);
     menu->addAction(pasteAction);
@@ -132,6 +144,24 @@ void TargetLists::addMenuActions(QMenu *menu, int row)
     // Read only here: without a preference set there is nothing to read.
     rememberAction->setChecked(userSettings.value(SettingKeys::openLastList));
     menu->addAction(rememberAction);
+}
+
+// Beside the designed button's /24: the other subnets offices and server
+// segments use, added as a paste of the subnet would be.
+void TargetLists::addSubnetMenu(QMenu *menu, const QString &address)
+{
+    std::uint32_t value = 0;
+    if (!ListParser::refusal(address, &value).isEmpty())
+        return;
+    QMenu *subnets = menu->addMenu(QStringLiteral("添加所在网段"));
+    subnets->setObjectName(QStringLiteral("addSubnetMenu"));
+    for (int prefix = widestMenuPrefix; prefix <= narrowestMenuPrefix; ++prefix) {
+        const TargetRange range = TargetRange::subnetOf(qFromBigEndian(value), prefix);
+        const QString subnet = QStringLiteral("%1/%2").arg(TargetRange::text(range.first - 1)).arg(prefix);
+        QAction *action = subnets->addAction(QStringLiteral("%1（%2 个地址）").arg(subnet).arg(range.count()), this,
+                                             [this, subnet] { pasteText(subnet); });
+        action->setObjectName(QStringLiteral("addSubnet%1Action").arg(prefix));
+    }
 }
 
 void TargetLists::chooseListToOpen()
@@ -158,7 +188,7 @@ void TargetLists::openFile(const QString &path)
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Ipv4Names)) {
         showMessage(QStringLiteral("listErrorMessage"), error, true);
         return;
     }
@@ -177,7 +207,7 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Ipv4Names)) {
         errors << "zentiro: " << error << '\n';
         return false;
     }
@@ -192,7 +222,7 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
         errors << "zentiro: " << path << ": " << report << '\n';
     // The same question as a list opened in the window: a list on the
     // command line may be as large by mistake.
-    if (newRows > largeListRows)
+    if (newRows > questionRows(pending))
         askLargeList(newRows);
     else
         applyLoad(pending);
@@ -206,7 +236,7 @@ void TargetLists::pasteClipboard()
 
 void TargetLists::pasteText(const QString &text)
 {
-    pending = {PasteSplitter::split(text, ListParser::maxTargets), QString(), ListReport::Unit::Item,
+    pending = {PasteSplitter::split(text, ListParser::maxTargets, ListParser::Targets::Ipv4Names), QString(), ListReport::Unit::Item,
                false, false, false};
     if (pending.parsed.overLimit) {
         refuseTooMany(ListReport::Unit::Item, 0);
@@ -239,9 +269,10 @@ void TargetLists::askAddOrReplace()
 
 void TargetLists::askLargeList(int newRows)
 {
-    QMessageBox *box = question(QStringLiteral("largeListQuestion"),
-                                QStringLiteral("将添加 %1 个新目标，远多于一个 /24 网段。确定要全部添加吗？")
-                                    .arg(newRows));
+    const QString text = pending.parsed.expanded
+        ? QStringLiteral("网段和地址范围展开后将添加 %1 个新目标，多于一个 /24 网段。确定要全部添加吗？")
+        : QStringLiteral("将添加 %1 个新目标，远多于一个 /24 网段。确定要全部添加吗？");
+    QMessageBox *box = question(QStringLiteral("largeListQuestion"), text.arg(newRows));
     QPushButton *yes = box->addButton(QStringLiteral("全部添加"), QMessageBox::AcceptRole);
     yes->setObjectName(QStringLiteral("addAllButton"));
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
@@ -267,7 +298,7 @@ void TargetLists::finishLoad()
         refuseTooMany(pending.unit, rows);
         return;
     }
-    if (newRows > largeListRows) {
+    if (newRows > questionRows(pending)) {
         askLargeList(newRows);
         return;
     }
@@ -291,17 +322,22 @@ int TargetLists::newRowCount(const PendingLoad &load) const
     if (!load.replace) {
         const QStringList addresses = read.addresses();
         for (const QString &address : addresses)
-            listed.insert(addressValue(address));
+            listed.insert(rowKey(address));
     }
     int count = 0;
     for (const ListEntry &entry : load.parsed.entries) {
-        const QString value = addressValue(entry.address);
+        const QString value = rowKey(entry.address);
         if (!listed.contains(value)) {
             listed.insert(value);
             ++count;
         }
     }
     return count;
+}
+
+int TargetLists::questionRows(const PendingLoad &load)
+{
+    return load.parsed.expanded ? largeRangeRows : largeListRows;
 }
 
 int TargetLists::rowsAfter(const PendingLoad &load, int newRows) const
@@ -333,11 +369,11 @@ void TargetLists::applyLoad(const PendingLoad &load)
     // the same address names the same row.
     QHash<QString, QString> rows;
     for (const QString &address : read.addresses())
-        rows.insert(addressValue(address), address);
+        rows.insert(rowKey(address), address);
     QStringList addresses;
     addresses.reserve(load.parsed.entries.size());
     for (const ListEntry &entry : load.parsed.entries) {
-        const QString address = rows.value(addressValue(entry.address), entry.address);
+        const QString address = rows.value(rowKey(entry.address), entry.address);
         addresses.append(address);
         if (!entry.name.isEmpty())
             targetNames.setName(address, entry.name);

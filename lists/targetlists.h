@@ -40,6 +40,11 @@ public:
     };
     // Above this many new rows a list asks first.
     static constexpr int largeListRows = 1024;
+    // Subnets and ranges give many rows from a few characters: they ask sooner.
+    static constexpr int largeRangeRows = 256;
+    // The subnets a row's context menu offers to add around its address.
+    static constexpr int widestMenuPrefix = 22;
+    static constexpr int narrowestMenuPrefix = 30;
 
     TargetLists(QTableWidget *table, Reader reader, QWidget *window, Placer place, Clearer clear);
 
@@ -92,6 +97,7 @@ private:
     };
 
     void createActions();
+    void addSubnetMenu(QMenu *menu, const QString &address);
     void chooseListToOpen();
     void chooseFileToSave();
     void pasteClipboard();
@@ -101,6 +107,7 @@ private:
     void applyLoad(const PendingLoad &load);
     void reportLoad();
     int newRowCount(const PendingLoad &load) const;
+    static int questionRows(const PendingLoad &load);
     // The table's rows once the load is done.
     int rowsAfter(const PendingLoad &load, int newRows) const;
     // rows is what the table would hold, 0 when the list alone is too long.

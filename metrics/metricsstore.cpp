@@ -31,6 +31,8 @@ constexpr Family probesFamily{"zentiro_probes", "counter", "Echo requests sent t
 constexpr Family repliesFamily{"zentiro_replies", "counter", "Echo replies received from the target in time."};
 constexpr Family rttFamily{"zentiro_rtt_seconds", "histogram", "Round-trip time of answered echo requests."};
 constexpr Family upFamily{"zentiro_target_up", "gauge", "1 when the target answered its last probes, 0 when it did not."};
+constexpr Family resolvedFamily{"zentiro_target_resolved", "gauge",
+                                 "1 when the target's host name resolves to an address, 0 when it does not."};
 constexpr Family unprobedFamily{"zentiro_targets_unprobed", "gauge",
                                  "Targets of the list that get no probes: no thread or descriptor was left for them."};
 constexpr Family buildFamily{"zentiro_build_info", "gauge", "Always 1; the labels name the program's and the toolkit's versions."};
@@ -200,6 +202,15 @@ void MetricsStore::setUp(const QString &target, int up)
     table[target].up = knownUp(up);
 }
 
+void MetricsStore::setAddress(const QString &target, const QString &ip, bool lookedUp)
+{
+    constexpr int notYet = 2;
+    QMutexLocker locker(&mutex);
+    Series &entry = table[target];
+    entry.ip = ip;
+    entry.resolved = !lookedUp ? notYet : ip.isEmpty() ? 0 : 1;
+}
+
 void MetricsStore::removeTarget(const QString &target)
 {
     QMutexLocker locker(&mutex);
@@ -234,6 +245,8 @@ QByteArray MetricsStore::exposition(bool openMetrics) const
     for (const auto &item : copy) {
         QByteArray labels = "target=\"" + escapedLabel(item.first) + "\",name=\""
                             + escapedLabel(item.second.name) + '"';
+        if (item.second.resolved >= 0)
+            labels += ",ip=\"" + escapedLabel(item.second.ip) + '"';
         entries.push_back(Entry{labels, item.second});
     }
 
@@ -242,6 +255,7 @@ QByteArray MetricsStore::exposition(bool openMetrics) const
     writeCounters(out, entries, openMetrics);
     writeHistogram(out, entries);
     writeUp(out, entries);
+    writeResolved(out, entries);
     if (unprobedCount >= 0)
         writeUnprobed(out, unprobedCount);
     writeBuildInfo(out);
@@ -290,6 +304,20 @@ void MetricsStore::writeUp(QByteArray &out, const std::vector<Entry> &entries)
             continue;
         out += QByteArray("zentiro_target_up{") + entry.labels + "} "
                + QByteArray::number(entry.values.up) + '\n';
+    }
+}
+
+void MetricsStore::writeResolved(QByteArray &out, const std::vector<Entry> &entries)
+{
+    bool any = false;
+    for (const Entry &entry : entries) {
+        if (entry.values.resolved != 0 && entry.values.resolved != 1)
+            continue;
+        if (!any)
+            writeHeader(out, resolvedFamily, false, false);
+        any = true;
+        out += QByteArray("zentiro_target_resolved{") + entry.labels + "} "
+               + QByteArray::number(entry.values.resolved) + '\n';
     }
 }
 

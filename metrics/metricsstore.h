@@ -47,6 +47,10 @@ public:
     void recordResultSeconds(const QString &target, double seconds);
     // The name label of the target's series; empty when it has none.
     void setName(const QString &target, const QString &name);
+    // A target written as a host name: its series carry the address it
+    // resolved to as an ip label (empty while it resolves to none), and
+    // zentiro_target_resolved says whether it does, once it was looked up.
+    void setAddress(const QString &target, const QString &ip, bool lookedUp = true);
     // 1 up, 0 down, anything else unknown: no zentiro_target_up series then.
     void setUp(const QString &target, int up);
     // Drops every series of a target that is no longer in the table.
@@ -69,6 +73,10 @@ public:
 
         double rttSum = 0.0;
         int up = -1;
+        // Only for targets written as names: -1 for an address, 2 before
+        // the first lookup's answer.
+        int resolved = -1;
+        QString ip;
     };
 
     // A target's series, made if missing. It stays where it is until the
@@ -95,6 +103,7 @@ private:
     static void writeCounters(QByteArray &out, const std::vector<Entry> &entries, bool openMetrics);
     static void writeHistogram(QByteArray &out, const std::vector<Entry> &entries);
     static void writeUp(QByteArray &out, const std::vector<Entry> &entries);
+    static void writeResolved(QByteArray &out, const std::vector<Entry> &entries);
     static void writeBuildInfo(QByteArray &out);
     static void writeUnprobed(QByteArray &out, int count);
 

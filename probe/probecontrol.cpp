@@ -28,6 +28,7 @@ void MainWindow::on_startPingButton_clicked()
     // needs the other, and a thousand threads take a while to end.
     const QList<QThread *> ending = WorkerThreads::requestEnd(workers);
     workers.clear();
+    forgetNameWorkers();
     if (start)
         startWorkers();
     updateTableButtons();
@@ -46,7 +47,9 @@ void MainWindow::startWorkers()
     int room = WorkerThreads::room(descriptorReserve);
     for (int row = 0; row < table->rowCount(); ++row) {
         const QString address = TargetTable::cellText(table, row, TargetTable::Address);
-        if (room-- <= 0 || !startWorker(address))
+        const bool started = room-- > 0
+            && (isNameTarget(address) ? startNameWorker(row, address) : startWorker(address));
+        if (!started)
             reportUnstartedWorker(row, address);
     }
 }

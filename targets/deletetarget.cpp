@@ -19,7 +19,8 @@ void MainWindow::onDeleteClicked(int row)
 
     QMutexLocker locker(&workersMutex);
     for (int i = 0; i < workers.size(); ++i) {
-        if (workers.at(i)->targetIp == address) {
+        if (workerTarget(workers.at(i)) == address) {
+            forgetNameWorker(workers.at(i));
             disposeWorker(workers.at(i));
             workers.removeAt(i);
             break;

@@ -70,6 +70,12 @@ private slots:
     void report();
     void storableName_data();
     void storableName();
+    void ranges_data();
+    void ranges();
+    void rangeOverLimit_data();
+    void rangeOverLimit();
+    void namesAndIpv6_data();
+    void namesAndIpv6();
 };
 
 void TestListParser::parse_data()
@@ -460,6 +466,122 @@ void TestListParser::storableName()
     QFETCH(QString, name);
     QFETCH(bool, storable);
     QCOMPARE(ListParser::isStorableName(name), storable);
+}
+
+void TestListParser::ranges_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries"); // "address|name@line", as in parse()
+    QTest::addColumn<QStringList>("refused");
+
+    const QStringList none;
+    QTest::newRow("a /30 without network and broadcast")
+        << "192.168.1.96/30 cams" << QStringList{"192.168.1.97|cams@1", "192.168.1.98|cams@1"} << none;
+    QTest::newRow("a /31 is both its addresses")
+        << "10.0.0.4/31" << QStringList{"10.0.0.4|@1", "10.0.0.5|@1"} << none;
+    QTest::newRow("a /32 is its one address") << "10.0.0.9/32" << QStringList{"10.0.0.9|@1"} << none;
+    QTest::newRow("host bits set: the subnet around it")
+        << "10.0.0.77/30" << QStringList{"10.0.0.77|@1", "10.0.0.78|@1"} << none;
+    QTest::newRow("a range in the last octet")
+        << "192.168.1.100-102" << QStringList{"192.168.1.100|@1", "192.168.1.101|@1", "192.168.1.102|@1"}
+        << none;
+    QTest::newRow("a range across a /24")
+        << "192.168.1.254-192.168.2.1"
+        << QStringList{"192.168.1.254|@1", "192.168.1.255|@1", "192.168.2.0|@1", "192.168.2.1|@1"} << none;
+    QTest::newRow("a range of one") << "10.0.0.5-5" << QStringList{"10.0.0.5|@1"} << none;
+    QTest::newRow("in order with single addresses, each address once")
+        << "10.0.0.2\n10.0.0.0/30\n10.0.0.3-4"
+        << QStringList{"10.0.0.2|@1", "10.0.0.1|@2", "10.0.0.2|@2", "10.0.0.3|@3", "10.0.0.4|@3"} << none;
+    QTest::newRow("a range that runs backwards")
+        << "10.0.0.9-10.0.0.1" << none
+        << QStringList{QString::fromUtf8("1:10.0.0.9-10.0.0.1:范围的结束地址在起始地址之前")};
+    QTest::newRow("a prefix past 32")
+        << "10.0.0.0/33" << none << QStringList{QString::fromUtf8("1:10.0.0.0/33:网段的前缀长度不是 0 到 32 的整数")};
+    QTest::newRow("a bad subnet address")
+        << "10.0.0.300/24" << none << QStringList{QString::fromUtf8("1:10.0.0.300/24:网段的地址不是有效的 IPv4 地址")};
+    QTest::newRow("an end octet past 255")
+        << "10.0.0.1-256" << none << QStringList{QString::fromUtf8("1:10.0.0.1-256:范围的结束值不是 0 到 255 的整数")};
+    QTest::newRow("a name with a dash is no range")
+        << "printer-2f" << none << QStringList{"1:printer-2f:" + wrongParts};
+}
+
+void TestListParser::ranges()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, refused);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(text.toUtf8(), &parsed));
+    QCOMPARE(described(parsed.entries), entries);
+    QCOMPARE(described(parsed.refused), refused);
+    QCOMPARE(parsed.expanded, !entries.isEmpty());
+    // Pasted, each item is one line.
+    if (!text.contains(QLatin1Char(' ')) && !text.contains(QLatin1Char('\n')))
+        QCOMPARE(described(PasteSplitter::split(text, ListParser::maxTargets).entries), entries);
+}
+
+void TestListParser::rangeOverLimit_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<bool>("over");
+
+    QTest::newRow("a /20 fits") << QByteArray("10.0.0.0/20") << 4094 << false;
+    QTest::newRow("a /19 does not") << QByteArray("10.0.0.0/19") << 0 << true;
+    QTest::newRow("a /8 is not spelled out") << QByteArray("10.0.0.0/8") << 0 << true;
+    QTest::newRow("a range past the room left")
+        << QByteArray("10.1.0.1\n10.1.0.2\n10.1.0.3\n10.0.0.0-10.0.15.255") << 4096 << true;
+}
+
+void TestListParser::rangeOverLimit()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, entries);
+    QFETCH(bool, over);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(bytes, &parsed, ListParser::maxTargets));
+    QCOMPARE(parsed.entries.size(), entries);
+    QCOMPARE(parsed.overLimit, over);
+}
+
+void TestListParser::namesAndIpv6_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("entries"); // read for the program without a window
+    QTest::addColumn<int>("refused");         // lines refused there
+
+    QTest::newRow("names") << "nas.lan NAS\nprinter-2f\nv6:nas.lan\n"
+                           << QStringList{"nas.lan|NAS@1", "printer-2f|@2", "v6:nas.lan|@3"} << 0;
+    QTest::newRow("IPv6 literals, a zone among them")
+        << "2001:db8::7\nfd00::1 ula\nfe80::1%eth0\n::1\n"
+        << QStringList{"2001:db8::7|@1", "fd00::1|ula@2", "fe80::1%eth0|@3", "::1|@4"} << 0;
+    QTest::newRow("spellings of one target are one")
+        << "NAS.lan\nnas.lan\n2001:DB8::7\n2001:db8:0::7\n"
+        << QStringList{"NAS.lan|@1", "NAS.lan|@2", "2001:DB8::7|@3", "2001:DB8::7|@4"} << 0;
+    QTest::newRow("mistyped addresses are no names")
+        << "10.0.0.256\n1.2.3\n-bad.lan\nbad_name\n2001:db8::g\nv6:\n" << QStringList() << 6;
+    QTest::newRow("with addresses and ranges")
+        << "10.0.0.1\nnas.lan\n10.0.0.2-3\n" << QStringList{"10.0.0.1|@1", "nas.lan|@2", "10.0.0.2|@3", "10.0.0.3|@3"}
+        << 0;
+}
+
+// The window's table takes IPv4 addresses only: there the names and IPv6
+// addresses are refused lines, as before.
+void TestListParser::namesAndIpv6()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, entries);
+    QFETCH(int, refused);
+
+    ParsedList parsed;
+    QVERIFY(ListParser::parse(text.toUtf8(), &parsed, ListParser::noLimit, ListParser::Targets::Any));
+    QCOMPARE(described(parsed.entries), entries);
+    QCOMPARE(parsed.refused.size(), refused);
+    QVERIFY(ListParser::parse(text.toUtf8(), &parsed));
+    for (const ListEntry &entry : qAsConst(parsed.entries))
+        QVERIFY2(ListParser::refusal(entry.address).isEmpty(), qPrintable(entry.address));
 }
 
 QTEST_APPLESS_MAIN(TestListParser)

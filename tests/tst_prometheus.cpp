@@ -19,11 +19,15 @@
 
 #include <memory>
 
+#include <csignal>
+
 using Exposition::sampleValue;
 
 namespace {
 const QString answering = QStringLiteral("127.1.2.10");
 const QString silent = QStringLiteral("127.1.2.11");
+// Listed only once the list is read again.
+const QString added = QStringLiteral("127.1.2.12");
 // The silent target's name in the list: its series carry it as a label.
 const QString silentName = QStringLiteral("打印机 2F");
 constexpr int replyDelayMs = 20;
@@ -114,6 +118,9 @@ private slots:
     void prometheusSeesTheProbes();
     void endpointRefused_data();
     void endpointRefused();
+    void reloadKeepsTheCounters_data();
+    void reloadKeepsTheCounters();
+    void brokenListOnReloadKeepsTheTargets();
 
 private:
     // wrapper: a program that runs zentiro, with its arguments before it.
@@ -155,7 +162,7 @@ QString TestPrometheus::writeList()
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QString();
-    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + ' ' + silentName.toUtf8() + "\nnot-an-address\n");
+    file.write(answering.toLatin1() + "\n" + silent.toLatin1() + ' ' + silentName.toUtf8() + "\n10.0.0.256\n");
     return path;
 }
 
@@ -336,7 +343,7 @@ void TestPrometheus::endpointOffListensNowhere()
     stopHeadless(program);
     // The refused line, and nothing else.
     const QByteArray errors = program.readAllStandardError();
-    QVERIFY2(errors.contains("not-an-address"), errors.constData());
+    QVERIFY2(errors.contains("10.0.0.256"), errors.constData());
 }
 
 void TestPrometheus::prometheusSeesTheProbes()
@@ -497,6 +504,93 @@ void TestPrometheus::endpointRefused()
     QCOMPARE(second.readAllStandardError(), errors);
     if (portTaken)
         stopHeadless(first);
+}
+
+void TestPrometheus::reloadKeepsTheCounters_data()
+{
+    QTest::addColumn<bool>("signal"); // SIGHUP after the change, else only the change of the file
+
+    QTest::newRow("SIGHUP") << true;
+    QTest::newRow("the file changes") << false;
+}
+
+// One target stays, one goes, one comes: the one that stays keeps counting
+// from where it was.
+void TestPrometheus::reloadKeepsTheCounters()
+{
+    QFETCH(bool, signal);
+    ZENTIRO_REQUIRE_NETNS();
+    const int metricsPort = freePort();
+    QProcess program;
+    const auto killProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const QString list = writeList();
+    startHeadless(program, {QStringLiteral("--metrics-listen"), QStringLiteral("127.0.0.1:%1").arg(metricsPort), list});
+    const auto probes = [](const QByteArray &text, const QByteArray &family, const QString &target) {
+        return sampleValue(text, series(family, target)).toLongLong();
+    };
+    const QByteArray before = scrapeWhen(metricsPort, [&probes](const QByteArray &text) {
+        return probes(text, "zentiro_probes_total", answering) >= 2 && probes(text, "zentiro_probes_total", silent) >= 1;
+    });
+    const qint64 probesBefore = probes(before, "zentiro_probes_total", answering);
+    const qint64 bucketBefore = probes(before, "zentiro_rtt_seconds_count", answering);
+    QVERIFY2(probesBefore >= 2, before.constData());
+
+    QVERIFY(!writeFile(QStringLiteral("targets.txt"), answering.toLatin1() + '\n' + added.toLatin1() + '\n').isEmpty());
+    if (signal)
+        QCOMPARE(::kill(pid_t(program.processId()), SIGHUP), 0);
+    const QByteArray after = scrapeWhen(metricsPort, [&probes](const QByteArray &text) {
+        return probes(text, "zentiro_probes_total", added) >= 1 && !text.contains(silent.toLatin1());
+    });
+    QVERIFY2(probes(after, "zentiro_probes_total", added) >= 1, after.constData());
+    QVERIFY2(!after.contains(silent.toLatin1()), after.constData());
+    QVERIFY2(probes(after, "zentiro_probes_total", answering) >= probesBefore, after.constData());
+    QVERIFY2(probes(after, "zentiro_rtt_seconds_count", answering) >= bucketBefore, after.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+    stopHeadless(program);
+    const QByteArray errors = program.readAllStandardError();
+    QVERIFY2(!errors.contains("not reloaded"), errors.constData());
+}
+
+void TestPrometheus::brokenListOnReloadKeepsTheTargets()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    const int metricsPort = freePort();
+    QProcess program;
+    const auto killProgram = qScopeGuard([&program] {
+        program.kill();
+        program.waitForFinished();
+    });
+    const QString list = writeList();
+    startHeadless(program, {QStringLiteral("--metrics-listen"), QStringLiteral("127.0.0.1:%1").arg(metricsPort), list});
+    const auto probes = [](const QByteArray &text, const QString &target) {
+        return sampleValue(text, series("zentiro_probes_total", target)).toLongLong();
+    };
+    const QByteArray before = scrapeWhen(metricsPort, [&probes](const QByteArray &text) {
+        return probes(text, answering) >= 1 && probes(text, silent) >= 1;
+    });
+    QVERIFY2(probes(before, silent) >= 1, before.constData());
+
+    // Not text, then asked twice: told once, and both targets go on.
+    QVERIFY(!writeFile(QStringLiteral("targets.txt"), QByteArray("10.0.0.1\n\xff\n")).isEmpty());
+    const pid_t pid = pid_t(program.processId());
+    QCOMPARE(::kill(pid, SIGHUP), 0);
+    QByteArray errors;
+    QTRY_VERIFY_WITH_TIMEOUT((errors += program.readAllStandardError()).contains("not reloaded"), startWaitMs);
+    QCOMPARE(::kill(pid, SIGHUP), 0);
+    const qint64 silentBefore = probes(httpGet(metricsPort, "/metrics"), silent);
+    const QByteArray after = scrapeWhen(metricsPort, [&](const QByteArray &text) {
+        return probes(text, silent) > silentBefore && probes(text, answering) > probes(before, answering);
+    });
+    QVERIFY2(probes(after, silent) > silentBefore, after.constData());
+    QVERIFY2(!after.contains("10.0.0.1"), after.constData());
+    QCOMPARE(program.state(), QProcess::Running);
+    stopHeadless(program);
+    errors += program.readAllStandardError();
+    QCOMPARE(errors.count("not reloaded"), 1);
+    QVERIFY2(errors.contains("zentiro: " + list.toUtf8() + ": "), errors.constData());
 }
 
 QTEST_GUILESS_MAIN(TestPrometheus)

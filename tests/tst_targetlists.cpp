@@ -6,6 +6,7 @@
 #include "lists/listparser.h"
 #include "lists/listreport.h"
 #include "lists/targetlists.h"
+#include "support/contextmenu.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/messagecapture.h"
 #include "support/namedpipe.h"
@@ -57,6 +58,10 @@ private slots:
     void largeListAsksFirst();
     void tooManyTargetsAreRefused_data();
     void tooManyTargetsAreRefused();
+    void rangesAskAbove256_data();
+    void rangesAskAbove256();
+    void subnetFromTheMenu_data();
+    void subnetFromTheMenu();
     void fifoIsRefused_data();
     void fifoIsRefused();
     void saveThenOpenGivesTheSameRows();
@@ -312,6 +317,83 @@ void TestTargetLists::tooManyTargetsAreRefused()
     QVERIFY2(refusal->text().contains(QString::number(ListParser::maxTargets)), qPrintable(refusal->text()));
     QCOMPARE(TargetRows::column(*window, TargetTable::Address), rows);
     QCOMPARE(window->targetLists()->lastListPath(), QString());
+}
+
+void TestTargetLists::rangesAskAbove256_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("paste");
+    QTest::addColumn<QString>("choice"); // the answer to the question; empty for none
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("256 new rows: no question") << "10.0.0.0/24 10.0.1.1-2" << true << QString() << 256 << false;
+    QTest::newRow("257 new rows, cancelled") << "10.0.0.0-10.0.1.0" << true << "cancelButton" << 0 << false;
+    QTest::newRow("a /23 from a list, all added") << "10.0.0.0/23 office" << false << "addAllButton" << 510
+                                                  << false;
+    QTest::newRow("a /19 pasted is refused") << "10.0.0.0/19" << true << QString() << 0 << true;
+    QTest::newRow("a /16 in a list is refused") << "10.0.0.0/16" << false << QString() << 0 << true;
+}
+
+void TestTargetLists::rangesAskAbove256()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, paste);
+    QFETCH(QString, choice);
+    QFETCH(int, rows);
+    QFETCH(bool, refused);
+
+    if (paste)
+        window->targetLists()->pasteText(text);
+    else
+        window->targetLists()->openFile(writeFile(QStringLiteral("ranges.txt"), text.toUtf8()));
+    if (!choice.isEmpty())
+        answer(QStringLiteral("largeListQuestion"), choice);
+    QVERIFY(!messageBox(QStringLiteral("largeListQuestion")));
+    QMessageBox *refusal = messageBox(QStringLiteral("tooManyTargetsMessage"));
+    QCOMPARE(refusal != nullptr, refused);
+    if (refusal)
+        QVERIFY2(refusal->text().contains(QString::number(ListParser::maxTargets)), qPrintable(refusal->text()));
+    const QStringList addresses = TargetRows::column(*window, TargetTable::Address);
+    QCOMPARE(addresses.size(), rows);
+    if (rows > 0) {
+        QCOMPARE(addresses.first(), QStringLiteral("10.0.0.1"));
+        QCOMPARE(addresses.last(), rows == 256 ? QStringLiteral("10.0.1.2") : QStringLiteral("10.0.1.254"));
+    }
+}
+
+void TestTargetLists::subnetFromTheMenu_data()
+{
+    QTest::addColumn<int>("prefix");
+    QTest::addColumn<QString>("choice"); // the answer to the large-list question; empty for none
+    QTest::addColumn<QStringList>("ends"); // the first and last address of the table
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("/30") << 30 << QString() << QStringList{"10.0.5.77", "10.0.5.78"} << 2;
+    QTest::newRow("/28") << 28 << QString() << QStringList{"10.0.5.77", "10.0.5.78"} << 14;
+    QTest::newRow("/22, all added") << 22 << "addAllButton" << QStringList{"10.0.5.77", "10.0.7.254"} << 1022;
+    QTest::newRow("/23, cancelled") << 23 << "cancelButton" << QStringList{"10.0.5.77", "10.0.5.77"} << 1;
+}
+
+// The row's own address stays where it was; the rest of the subnet joins it.
+void TestTargetLists::subnetFromTheMenu()
+{
+    QFETCH(int, prefix);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, ends);
+    QFETCH(int, rows);
+
+    TargetRows::add(*window, QStringLiteral("10.0.5.77"));
+    QMenu *menu = ContextMenu::openAt(*window, 0, TargetTable::Address);
+    QVERIFY(menu);
+    QVERIFY(ContextMenu::chooseIn(menu, QStringLiteral("addSubnetMenu"), QStringLiteral("addSubnet%1Action").arg(prefix)));
+    if (!choice.isEmpty())
+        answer(QStringLiteral("largeListQuestion"), choice);
+    QVERIFY(!messageBox(QStringLiteral("largeListQuestion")));
+    const QStringList addresses = TargetRows::column(*window, TargetTable::Address);
+    QCOMPARE(addresses.size(), rows);
+    QVERIFY(addresses.contains(ends.first()));
+    QVERIFY(addresses.contains(ends.last()));
 }
 
 void TestTargetLists::fifoIsRefused_data()

@@ -44,4 +44,21 @@ bool choose(QMenu *menu, const QString &action)
     return true;
 }
 
+bool chooseIn(QMenu *menu, const QString &submenu, const QString &action)
+{
+    QMenu *opened = nullptr;
+    for (QAction *candidate : menu->actions()) {
+        if (candidate->menu() && candidate->menu()->objectName() == submenu) {
+            menu->setActiveAction(candidate);
+            opened = candidate->menu();
+        }
+    }
+    if (!opened)
+        return false;
+    QTest::keyClick(menu, Qt::Key_Right);
+    if (!QTest::qWaitForWindowExposed(opened))
+        return false;
+    return choose(opened, action);
+}
+
 } // namespace ContextMenu

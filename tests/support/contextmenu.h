@@ -14,6 +14,9 @@ namespace ContextMenu {
 QMenu *openAt(MainWindow &window, int row, int column);
 // Clicks the action with this object name; false if the menu has none.
 bool choose(QMenu *menu, const QString &action);
+// Opens the submenu with this object name from the keyboard and clicks its
+// action; false if either is missing.
+bool chooseIn(QMenu *menu, const QString &submenu, const QString &action);
 
 } // namespace ContextMenu
 

@@ -5,12 +5,15 @@
 #include "support/mainwindowtestaccess.h"
 #include "targets/targettable.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QToolTip>
 
 namespace TargetRows {
 
@@ -125,6 +128,15 @@ void settle()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QString latencyTooltip(MainWindow &window, int row)
+{
+    QTableWidget *cells = table(window);
+    const QPoint position = cells->visualRect(cells->model()->index(row, TargetTable::Latency)).center();
+    QHelpEvent event(QEvent::ToolTip, position, cells->viewport()->mapToGlobal(position));
+    QApplication::sendEvent(cells->viewport(), &event);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 
 } // namespace TargetRows

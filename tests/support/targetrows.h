@@ -24,6 +24,9 @@ QStringList column(MainWindow &window, int column);
 QStringList rows(MainWindow &window);
 // The latency text of the first row with this address; empty without one.
 QString latencyOf(MainWindow &window, const QString &address);
+// The tooltip the row's latency cell shows, as a hovering mouse asks for it;
+// empty when none shows.
+QString latencyTooltip(MainWindow &window, int row);
 // Puts text into a row's address cell, as a user editing the cell does.
 void editAddress(MainWindow &window, int row, const QString &text);
 
