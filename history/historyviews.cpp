@@ -67,6 +67,8 @@ HistoryWindow *HistoryViews::openHistory(const QString &address)
         shown = new HistoryWindow(address, window);
         labelHistoryWindow(shown);
         shown->setOutageRules(rules);
+        if (storeFile)
+            shown->setStoreFile(storeFile());
         historyWindows.insert(address, shown);
         shown->showHistory(store.find(address), now());
     }
@@ -232,6 +234,11 @@ void HistoryViews::setNames(const TargetNames *targetNames)
 void HistoryViews::setMenuExtender(MenuExtender extender)
 {
     menuExtender = std::move(extender);
+}
+
+void HistoryViews::setStoreFile(StoreFile file)
+{
+    storeFile = std::move(file);
 }
 
 void HistoryViews::showNames()

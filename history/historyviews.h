@@ -32,6 +32,8 @@ public:
     using Clock = std::function<qint64()>;
     // Adds more actions to the table's context menu; row is -1 off the rows.
     using MenuExtender = std::function<void(QMenu *menu, int row)>;
+    // The store's file the history windows read far ranges from; empty while off.
+    using StoreFile = std::function<QString()>;
 
     // The windows it opens belong to window, and close with it; they show
     // the histories of store at the times clock gives.
@@ -59,6 +61,7 @@ public:
     // Where the names of targets come from; none by default.
     void setNames(const TargetNames *names);
     void setMenuExtender(MenuExtender extender);
+    void setStoreFile(StoreFile file);
     // A name changed: the open windows show it at once.
     void showNames();
     // When a target counts as down in the history windows' outages; the
@@ -86,6 +89,7 @@ private:
     QTimer refreshTimer;
     const TargetNames *names = nullptr;
     MenuExtender menuExtender;
+    StoreFile storeFile;
     StateRules rules;
 };
 

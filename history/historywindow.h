@@ -4,10 +4,12 @@
 
 #include "alerts/targetstate.h"
 #include "history/samplehistory.h"
+#include "store/minuteaggregate.h"
 
 #include <QWidget>
 
 class LatencyChart;
+class StoreRangeReader;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -37,10 +39,15 @@ public:
     // When the target counts as down, for the outages shown.
     void setOutageRules(const StateRules &rules);
 
+    // The store's file, read for ranges beyond the hour kept in memory.
+    void setStoreFile(const QString &path);
+
     // Writes the shown samples as CSV; reports the outcome in the window.
     bool exportCsv(const QString &path);
 
 private:
+    void chooseRange(int index);
+    void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
     void chooseExportFile();
     void showStatistics();
     QWidget *buildStatistics();
@@ -57,6 +64,9 @@ private:
     LatencyChart *chart;
     QLabel *deletedLabel;
     QComboBox *rangeBox;
+    QString storeFile;
+    StoreRangeReader *rangeReader;
+    QLabel *storeLabel;
     QPushButton *exportButton;
     QLabel *exportLabel;
     QList<QList<QLabel *>> statisticsCells;
