@@ -8,6 +8,7 @@
 #include "history/historytext.h"
 #include "history/latencychart.h"
 #include "history/outages.h"
+#include "history/reportwindow.h"
 #include "history/storerangereader.h"
 
 #include <QComboBox>
@@ -67,6 +68,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
       rangeBox(new QComboBox(this)),
       rangeReader(new StoreRangeReader(this)),
       storeLabel(new QLabel(this)),
+      reportButton(new QPushButton(QStringLiteral("报告…"), this)),
       exportButton(new QPushButton(QStringLiteral("导出 CSV…"), this)),
       exportLabel(new QLabel(this)),
       outageTable(new QTableWidget(this)),
@@ -85,6 +87,8 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
         rangeBox->addItem(QString::fromUtf8(range.caption), range.spanMs);
     storeLabel->setObjectName(QStringLiteral("storeRangeLabel"));
     storeLabel->hide();
+    reportButton->setObjectName(QStringLiteral("reportButton"));
+    reportButton->setEnabled(false);
     exportButton->setObjectName(QStringLiteral("exportCsvButton"));
     exportLabel->setObjectName(QStringLiteral("exportLabel"));
     exportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -96,6 +100,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     controls->addWidget(new QLabel(QStringLiteral("时间范围"), this));
     controls->addWidget(rangeBox);
     controls->addWidget(exportButton);
+    controls->addWidget(reportButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
@@ -109,6 +114,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryWindow::chooseRange);
     connect(rangeReader, &StoreRangeReader::arrived, this, &HistoryWindow::showStoredRange);
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
+    connect(reportButton, &QPushButton::clicked, this, &HistoryWindow::openReport);
     chart->setHistory(&shown, nowMs);
     showStatistics();
     showOutages();
@@ -178,6 +184,13 @@ void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
 void HistoryWindow::setStoreFile(const QString &path)
 {
     storeFile = path;
+    reportButton->setEnabled(!storeFile.isEmpty());
+}
+
+void HistoryWindow::openReport()
+{
+    auto *report = new ReportWindow(storeFile, nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch(), this);
+    report->show();
 }
 
 void HistoryWindow::chooseRange(int index)

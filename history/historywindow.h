@@ -47,6 +47,7 @@ public:
 
 private:
     void chooseRange(int index);
+    void openReport();
     void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
     void chooseExportFile();
     void showStatistics();
@@ -67,6 +68,7 @@ private:
     QString storeFile;
     StoreRangeReader *rangeReader;
     QLabel *storeLabel;
+    QPushButton *reportButton;
     QPushButton *exportButton;
     QLabel *exportLabel;
     QList<QList<QLabel *>> statisticsCells;

@@ -2,7 +2,7 @@
 #include "history/latencyband.h"
 
 namespace {
-constexpr double microsPerMs = 1000.0;
+constexpr double bandMicrosPerMs = 1000.0;
 
 LatencyBand bandOf(const MinuteAggregate &merged)
 {
@@ -11,9 +11,9 @@ LatencyBand bandOf(const MinuteAggregate &merged)
     band.sent = merged.sent;
     band.lost = merged.lost;
     if (merged.answered() > 0) {
-        band.minMs = double(merged.minMicros) / microsPerMs;
-        band.maxMs = double(merged.maxMicros) / microsPerMs;
-        band.meanMs = merged.meanMicros() / microsPerMs;
+        band.minMs = double(merged.minMicros) / bandMicrosPerMs;
+        band.maxMs = double(merged.maxMicros) / bandMicrosPerMs;
+        band.meanMs = merged.meanMicros() / bandMicrosPerMs;
     }
     return band;
 }

@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: MIT
-// The history window's far ranges read from a store the test fills.
+// The history window's far ranges and the report window, read from a store
+// the test fills.
 #include "history/historywindow.h"
 #include "history/latencyband.h"
 #include "history/latencychart.h"
+#include "history/reportwindow.h"
 #include "store/samplestore.h"
 
 #include <QComboBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -23,6 +28,22 @@ constexpr qint64 stepMs = 30 * 1000;
 constexpr int lostEvery = 41;
 constexpr int generousMs = 30000;
 const QString target = QStringLiteral("192.0.2.7");
+// A day of three more targets: steady, slow, and with a ten-minute outage.
+const QString steady = QStringLiteral("192.0.2.10");
+const QString slow = QStringLiteral("192.0.2.11");
+const QString broken = QStringLiteral("192.0.2.12");
+constexpr qint64 outageFromMs = endMs - 5 * 60 * minuteMs;
+constexpr qint64 outageMs = 10 * minuteMs;
+
+void fillReportDay(SampleStore &store)
+{
+    for (qint64 time = endMs - dayMs; time < endMs; time += stepMs) {
+        store.add(steady, time, 300);
+        store.add(slow, time, 4000);
+        const bool down = time >= outageFromMs && time < outageFromMs + outageMs;
+        store.add(broken, time, down ? -1 : 350);
+    }
+}
 
 struct Synthetic
 {
@@ -85,12 +106,17 @@ private slots:
     void farRangeShowsTheBand();
     void nearRangeShowsTheSamples();
     void farRangeWithoutAStore();
+    void reportListsTheWorstFirst();
+    void reportExportsItsCsv();
 
 private:
     void chooseRange(HistoryWindow &window, const QString &caption);
+    ReportWindow *openReport(HistoryWindow &window);
 
     QTemporaryDir folder;
     QString storeFile;
+    QTemporaryDir reportFolder;
+    QString reportFile;
     QVector<Synthetic> samples;
 };
 
@@ -104,6 +130,28 @@ void TestStoreViews::initTestCase()
         store.add(target, sample.timeMs, sample.micros);
     QVERIFY(store.flush());
     storeFile = store.path();
+
+    QVERIFY(reportFolder.isValid());
+    SampleStore reportStore({reportFolder.path()});
+    reportStore.start();
+    fillReportDay(reportStore);
+    QVERIFY(reportStore.flush());
+    reportFile = reportStore.path();
+}
+
+ReportWindow *TestStoreViews::openReport(HistoryWindow &window)
+{
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("reportButton"));
+    if (!button || !button->isEnabled())
+        return nullptr;
+    QTest::mouseClick(button, Qt::LeftButton);
+    auto *report = window.findChild<ReportWindow *>(QStringLiteral("reportWindow"));
+    if (!report)
+        return nullptr;
+    auto *table = report->findChild<QTableWidget *>(QStringLiteral("reportTable"));
+    if (!QTest::qWaitFor([table] { return table->rowCount() > 0; }, generousMs))
+        return nullptr;
+    return report;
 }
 
 void TestStoreViews::chooseRange(HistoryWindow &window, const QString &caption)
@@ -187,6 +235,67 @@ void TestStoreViews::farRangeWithoutAStore()
     auto *label = window.findChild<QLabel *>(QStringLiteral("storeRangeLabel"));
     QCOMPARE(label->text(), QStringLiteral("长期历史未开启，只显示最近1小时。"));
     QVERIFY(window.findChild<LatencyChart *>(QStringLiteral("latencyChart"))->bands().isEmpty());
+}
+
+void TestStoreViews::reportListsTheWorstFirst()
+{
+    HistoryWindow window(steady);
+    QVERIFY(!window.findChild<QPushButton *>(QStringLiteral("reportButton"))->isEnabled());
+    window.setStoreFile(reportFile);
+    window.showHistory(nullptr, endMs);
+    window.show();
+    ReportWindow *report = openReport(window);
+    QVERIFY(report);
+    auto *table = report->findChild<QTableWidget *>(QStringLiteral("reportTable"));
+    // Target, availability, outages, the longest; then the round trip p50
+    // and p95 read back from the minutes' histograms, within their 2.5 %.
+    const QList<QStringList> expected = {
+        {broken, QStringLiteral("99.306"), QStringLiteral("1"), QStringLiteral("10")},
+        {slow, QStringLiteral("100.000"), QStringLiteral("0"), QStringLiteral("0")},
+        {steady, QStringLiteral("100.000"), QStringLiteral("0"), QStringLiteral("0")},
+    };
+    const double roundTripsMs[] = {0.35, 4.0, 0.3};
+    constexpr double histogramError = 0.026;
+    QCOMPARE(table->rowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < expected.at(row).size(); ++column)
+            cells.append(table->item(row, column)->text());
+        QCOMPARE(cells, expected.at(row));
+        for (int column : {4, 5}) {
+            const double ms = table->item(row, column)->text().toDouble();
+            QVERIFY2(qAbs(ms - roundTripsMs[row]) <= roundTripsMs[row] * histogramError,
+                     qPrintable(table->item(row, column)->text()));
+        }
+    }
+}
+
+void TestStoreViews::reportExportsItsCsv()
+{
+    HistoryWindow window(steady);
+    window.setStoreFile(reportFile);
+    window.showHistory(nullptr, endMs);
+    window.show();
+    ReportWindow *report = openReport(window);
+    QVERIFY(report);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("report.csv"));
+    QTest::mouseClick(report->findChild<QPushButton *>(QStringLiteral("exportReportButton")), Qt::LeftButton);
+    auto *dialog = report->findChild<QFileDialog *>(QStringLiteral("exportReportDialog"));
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->selectFile(path);
+    static_cast<QDialog *>(dialog)->accept();
+    QTRY_VERIFY(QFile::exists(path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 5); // header, three targets, the last line's end
+    QCOMPARE(lines.at(0), QByteArray("target,availability_percent,outages,longest_outage_minutes,p50_ms,p95_ms"));
+    QVERIFY(lines.at(1).startsWith(broken.toLatin1() + ",99.306,1,10,"));
+    QVERIFY(lines.at(2).startsWith(slow.toLatin1() + ",100.000,0,0,"));
+    QVERIFY(lines.at(3).startsWith(steady.toLatin1() + ",100.000,0,0,"));
 }
 
 QTEST_MAIN(TestStoreViews)
