@@ -177,6 +177,9 @@ void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
     shown = history ? *history : SampleHistory();
     nowMs = now;
     chart->setHistory(&shown, nowMs);
+    // A far range follows the clock a minute at a time, read again from the store.
+    if (showsStoredRange() && nowMs - readUpToMs >= ChartScale::msPerMinute)
+        readStoredRange();
     showStatistics();
     showOutages();
 }
@@ -207,8 +210,18 @@ void HistoryWindow::chooseRange(int index)
         return;
     }
     storeLabel->setText(QStringLiteral("正在读取长期历史…"));
-    const qint64 toMs = nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch();
-    rangeReader->read(storeFile, target, toMs - spanMs, toMs);
+    readStoredRange();
+}
+
+bool HistoryWindow::showsStoredRange() const
+{
+    return !storeFile.isEmpty() && chart->span() > keptSpanMs;
+}
+
+void HistoryWindow::readStoredRange()
+{
+    readUpToMs = nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch();
+    rangeReader->read(storeFile, target, readUpToMs - chart->span(), readUpToMs);
 }
 
 void HistoryWindow::showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs)

@@ -48,6 +48,8 @@ public:
 private:
     void chooseRange(int index);
     void openReport();
+    bool showsStoredRange() const;
+    void readStoredRange();
     void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
     void chooseExportFile();
     void showStatistics();
@@ -66,6 +68,7 @@ private:
     QLabel *deletedLabel;
     QComboBox *rangeBox;
     QString storeFile;
+    qint64 readUpToMs = 0;
     StoreRangeReader *rangeReader;
     QLabel *storeLabel;
     QPushButton *reportButton;

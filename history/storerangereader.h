@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,8 +35,16 @@ signals:
 private:
     void deliver(quint64 request, const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
 
+    struct Job
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic_bool> finished;
+    };
+    // Joins the threads that are done, so that rereading every minute keeps none.
+    void reap();
+
     quint64 generation = 0;
-    std::vector<std::thread> threads;
+    std::vector<Job> jobs;
 };
 
 #endif // ZENTIRO_STORERANGEREADER_H

@@ -106,6 +106,7 @@ private slots:
     void farRangeShowsTheBand();
     void nearRangeShowsTheSamples();
     void farRangeWithoutAStore();
+    void farRangeFollowsTheClock();
     void reportListsTheWorstFirst();
     void reportExportsItsCsv();
 
@@ -235,6 +236,34 @@ void TestStoreViews::farRangeWithoutAStore()
     auto *label = window.findChild<QLabel *>(QStringLiteral("storeRangeLabel"));
     QCOMPARE(label->text(), QStringLiteral("长期历史未开启，只显示最近1小时。"));
     QVERIFY(window.findChild<LatencyChart *>(QStringLiteral("latencyChart"))->bands().isEmpty());
+}
+
+void TestStoreViews::farRangeFollowsTheClock()
+{
+    constexpr qint64 laterMs = 5 * minuteMs;
+    QTemporaryDir liveFolder;
+    QVERIFY(liveFolder.isValid());
+    SampleStore live({liveFolder.path()});
+    live.start();
+    for (qint64 time = endMs - 60 * minuteMs; time < endMs; time += stepMs)
+        live.add(target, time, 500);
+    QVERIFY(live.flush());
+
+    HistoryWindow window(target);
+    window.setStoreFile(live.path());
+    window.showHistory(nullptr, endMs);
+    window.show();
+    chooseRange(window, QStringLiteral("6 小时"));
+    auto *chart = window.findChild<LatencyChart *>(QStringLiteral("latencyChart"));
+    QTRY_VERIFY_WITH_TIMEOUT(!chart->bands().isEmpty(), generousMs);
+    QCOMPARE(chart->bands().last().startMs, endMs - minuteMs);
+
+    for (qint64 time = endMs; time < endMs + laterMs; time += stepMs)
+        live.add(target, time, 500);
+    QVERIFY(live.flush());
+    window.showHistory(nullptr, endMs + laterMs);
+    QTRY_COMPARE_WITH_TIMEOUT(chart->bands().last().startMs, endMs + laterMs - minuteMs, generousMs);
+    QCOMPARE(chart->bands().size(), 65);
 }
 
 void TestStoreViews::reportListsTheWorstFirst()
