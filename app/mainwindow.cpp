@@ -5,6 +5,7 @@
 #include "app/targetlistwatcher.h"
 #include "core/monitoringcore.h"
 #include "history/historyviews.h"
+#include "store/samplestore.h"
 #include "lists/targetlists.h"
 #include "settings/settingkeys.h"
 #include "settings/settings.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(QWidget *parent)
     listWatcher = new TargetListWatcher(ui->pingResultArea, *core);
     history = new HistoryViews(ui->pingResultArea, this, core->histories(), [this] { return core->now(); });
     history->setOutagePaths(&core->outagePaths());
+    history->setStoreFile([this] { return core->sampleStore() ? core->sampleStore()->path() : QString(); });
     resultRows = new RowIndex(ui->pingResultArea);
     createTargetLists();
     createAlertControl();

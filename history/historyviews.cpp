@@ -68,6 +68,8 @@ HistoryWindow *HistoryViews::openHistory(const QString &address)
         shown = new HistoryWindow(address, window);
         labelHistoryWindow(shown);
         shown->setOutageRules(rules);
+        if (storeFile)
+            shown->setStoreFile(storeFile());
         historyWindows.insert(address, shown);
         showOutagePaths(shown);
         shown->showHistory(store.find(address), now());
@@ -254,6 +256,11 @@ void HistoryViews::setNames(const TargetNames *targetNames)
 void HistoryViews::setMenuExtender(MenuExtender extender)
 {
     menuExtender = std::move(extender);
+}
+
+void HistoryViews::setStoreFile(StoreFile file)
+{
+    storeFile = std::move(file);
 }
 
 void HistoryViews::showNames()

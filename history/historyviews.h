@@ -35,6 +35,8 @@ public:
     using MenuExtender = std::function<void(QMenu *menu, int row)>;
     // The address a target written as a name was last found at; empty else.
     using AddressOf = std::function<QString(const QString &target)>;
+    // The store's file the history windows read far ranges from; empty while off.
+    using StoreFile = std::function<QString()>;
 
     // The windows it opens belong to window, and close with it; they show
     // the histories of store at the times clock gives.
@@ -64,6 +66,7 @@ public:
     void setMenuExtender(MenuExtender extender);
     // The tooltip and the history windows show a name's address.
     void setAddressOf(AddressOf addressOf);
+    void setStoreFile(StoreFile file);
     // A name changed: the open windows show it at once.
     void showNames();
     // When a target counts as down in the history windows' outages; the
@@ -96,6 +99,7 @@ private:
     const TargetNames *names = nullptr;
     MenuExtender menuExtender;
     AddressOf addressOf;
+    StoreFile storeFile;
     StateRules rules;
     const OutagePaths *outagePaths = nullptr;
 };

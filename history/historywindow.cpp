@@ -9,6 +9,8 @@
 #include "history/latencychart.h"
 #include "history/outagepaths.h"
 #include "history/outages.h"
+#include "history/reportwindow.h"
+#include "history/storerangereader.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -33,7 +35,13 @@ const Range ranges[] = {
     {"10 分钟", 10 * ChartScale::msPerMinute},
     {"30 分钟", 30 * ChartScale::msPerMinute},
     {"1 小时", 60 * ChartScale::msPerMinute},
+    {"6 小时", 6 * 60 * ChartScale::msPerMinute},
+    {"24 小时", 24 * 60 * ChartScale::msPerMinute},
+    {"7 天", 7 * 24 * 60 * ChartScale::msPerMinute},
+    {"30 天", 30 * 24 * 60 * ChartScale::msPerMinute},
 };
+// Ranges up to this come from the hour kept in memory, longer ones from the store.
+constexpr qint64 keptSpanMs = 60 * ChartScale::msPerMinute;
 // The outage table's height in rows; more scroll.
 constexpr int outageRowsShown = 4;
 
@@ -59,6 +67,9 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
       chart(new LatencyChart(this)),
       deletedLabel(new QLabel(QStringLiteral("该目标所在的行已删除，此窗口不再更新。"), this)),
       rangeBox(new QComboBox(this)),
+      rangeReader(new StoreRangeReader(this)),
+      storeLabel(new QLabel(this)),
+      reportButton(new QPushButton(QStringLiteral("报告…"), this)),
       exportButton(new QPushButton(QStringLiteral("导出 CSV…"), this)),
       exportLabel(new QLabel(this)),
       outageTable(new QTableWidget(this)),
@@ -75,6 +86,10 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     rangeBox->setObjectName(QStringLiteral("rangeComboBox"));
     for (const Range &range : ranges)
         rangeBox->addItem(QString::fromUtf8(range.caption), range.spanMs);
+    storeLabel->setObjectName(QStringLiteral("storeRangeLabel"));
+    storeLabel->hide();
+    reportButton->setObjectName(QStringLiteral("reportButton"));
+    reportButton->setEnabled(false);
     exportButton->setObjectName(QStringLiteral("exportCsvButton"));
     exportLabel->setObjectName(QStringLiteral("exportLabel"));
     exportLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -86,18 +101,21 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     controls->addWidget(new QLabel(QStringLiteral("时间范围"), this));
     controls->addWidget(rangeBox);
     controls->addWidget(exportButton);
+    controls->addWidget(reportButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(deletedLabel);
+    layout->addWidget(storeLabel);
     layout->addWidget(chart, 1);
     layout->addWidget(buildStatistics());
     layout->addWidget(buildOutages());
     layout->addWidget(exportLabel);
 
-    connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-            [this](int index) { chart->setSpan(rangeBox->itemData(index).toLongLong()); });
+    connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryWindow::chooseRange);
+    connect(rangeReader, &StoreRangeReader::arrived, this, &HistoryWindow::showStoredRange);
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
+    connect(reportButton, &QPushButton::clicked, this, &HistoryWindow::openReport);
     chart->setHistory(&shown, nowMs);
     showStatistics();
     showOutages();
@@ -160,8 +178,61 @@ void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
     shown = history ? *history : SampleHistory();
     nowMs = now;
     chart->setHistory(&shown, nowMs);
+    // A far range follows the clock a minute at a time, read again from the store.
+    if (showsStoredRange() && nowMs - readUpToMs >= ChartScale::msPerMinute)
+        readStoredRange();
     showStatistics();
     showOutages();
+}
+
+void HistoryWindow::setStoreFile(const QString &path)
+{
+    storeFile = path;
+    reportButton->setEnabled(!storeFile.isEmpty());
+}
+
+void HistoryWindow::openReport()
+{
+    auto *report = new ReportWindow(storeFile, nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch(), this);
+    report->show();
+}
+
+void HistoryWindow::chooseRange(int index)
+{
+    const qint64 spanMs = rangeBox->itemData(index).toLongLong();
+    chart->setSpan(spanMs);
+    rangeReader->cancel();
+    chart->setBands({}, 0);
+    storeLabel->setVisible(spanMs > keptSpanMs);
+    if (spanMs <= keptSpanMs)
+        return;
+    if (storeFile.isEmpty()) {
+        storeLabel->setText(QStringLiteral("长期历史未开启，只显示最近1小时。"));
+        return;
+    }
+    storeLabel->setText(QStringLiteral("正在读取长期历史…"));
+    readStoredRange();
+}
+
+bool HistoryWindow::showsStoredRange() const
+{
+    return !storeFile.isEmpty() && chart->span() > keptSpanMs;
+}
+
+void HistoryWindow::readStoredRange()
+{
+    readUpToMs = nowMs > 0 ? nowMs : QDateTime::currentMSecsSinceEpoch();
+    rangeReader->read(storeFile, target, readUpToMs - chart->span(), readUpToMs);
+}
+
+void HistoryWindow::showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs)
+{
+    const qint64 bucketMs = LatencyBand::bucketMsFor(toMs - fromMs);
+    const QVector<LatencyBand> bands = LatencyBand::of(minutes, fromMs, bucketMs);
+    chart->setBands(bands, bucketMs);
+    storeLabel->setText(bands.isEmpty() ? QStringLiteral("长期历史中没有这段时间的样本。")
+                                        : QStringLiteral("长期历史：每格 %1 分钟的最小–最大范围与平均值")
+                                              .arg(bucketMs / ChartScale::msPerMinute));
 }
 
 void HistoryWindow::setOutageRules(const StateRules &rules)

@@ -5,10 +5,12 @@
 #include "alerts/targetstate.h"
 #include "history/outagepaths.h"
 #include "history/samplehistory.h"
+#include "store/minuteaggregate.h"
 
 #include <QWidget>
 
 class LatencyChart;
+class StoreRangeReader;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -41,10 +43,18 @@ public:
     // from the next showHistory() on.
     void setOutagePaths(const QVector<OutagePath> &paths);
 
+    // The store's file, read for ranges beyond the hour kept in memory.
+    void setStoreFile(const QString &path);
+
     // Writes the shown samples as CSV; reports the outcome in the window.
     bool exportCsv(const QString &path);
 
 private:
+    void chooseRange(int index);
+    void openReport();
+    bool showsStoredRange() const;
+    void readStoredRange();
+    void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
     void chooseExportFile();
     void showStatistics();
     QWidget *buildStatistics();
@@ -61,6 +71,11 @@ private:
     LatencyChart *chart;
     QLabel *deletedLabel;
     QComboBox *rangeBox;
+    QString storeFile;
+    qint64 readUpToMs = 0;
+    StoreRangeReader *rangeReader;
+    QLabel *storeLabel;
+    QPushButton *reportButton;
     QPushButton *exportButton;
     QLabel *exportLabel;
     QList<QList<QLabel *>> statisticsCells;

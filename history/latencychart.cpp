@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <cmath>
+
 namespace {
 // Where microseconds were measured the line follows them, not the whole ms.
 double milliseconds(const Sample &sample)
@@ -26,6 +28,9 @@ const QColor lossColour(0xd6, 0x1f, 0x26);
 const QColor gridColour(0xdd, 0xdd, 0xdd);
 // Light enough for the grid and the samples to show through.
 const QColor outageColour(0xd6, 0x1f, 0x26, 48);
+const QColor bandColour(0x1f, 0x4e, 0x9c, 72);
+// A bucket wholly lost is shaded this strongly; partly lost ones less.
+constexpr int fullLossAlpha = 160;
 
 // Whole milliseconds from 0 up in a few round steps, past the slowest reply.
 struct LatencyAxis
@@ -39,6 +44,33 @@ LatencyAxis latencyAxis(int slowest)
 {
     const int step = ChartScale::roundStepAtLeast(qMax(1, (slowest + mostGridLines - 1) / mostGridLines));
     return {step, qMax(1, (slowest + step - 1) / step)};
+}
+
+constexpr qint64 minutesPerHour = 60;
+constexpr qint64 minutesPerDay = 24 * minutesPerHour;
+
+// Minutes between the time axis' ticks: a handful over any range.
+qint64 farTick(qint64 spanMinutes)
+{
+    if (spanMinutes <= minutesPerHour)
+        return spanMinutes <= 10 ? 2 : spanMinutes <= 30 ? 5 : 10;
+    if (spanMinutes <= 6 * minutesPerHour)
+        return minutesPerHour;
+    if (spanMinutes <= minutesPerDay)
+        return 4 * minutesPerHour;
+    if (spanMinutes <= 7 * minutesPerDay)
+        return minutesPerDay;
+    return 5 * minutesPerDay;
+}
+
+// Past an hour the ticks fall on whole hours or days.
+QString tickLabel(qint64 minutes, qint64 spanMinutes)
+{
+    if (spanMinutes <= minutesPerHour)
+        return QStringLiteral("-%1 分钟").arg(minutes);
+    if (minutes % minutesPerDay == 0)
+        return QStringLiteral("-%1 天").arg(minutes / minutesPerDay);
+    return QStringLiteral("-%1 小时").arg(minutes / minutesPerHour);
 }
 
 void drawSegment(QPainter &painter, QPolygonF &segment)
@@ -69,6 +101,13 @@ void LatencyChart::setOutages(const QVector<Outage> &outages)
     if (outages == shownOutages)
         return;
     shownOutages = outages;
+    update();
+}
+
+void LatencyChart::setBands(const QVector<LatencyBand> &bands, qint64 bucketMs)
+{
+    shownBands = bands;
+    bandMs = bucketMs;
     update();
 }
 
@@ -104,6 +143,11 @@ int LatencyChart::slowestVisible(int begin, int end) const
 void LatencyChart::paintEvent(QPaintEvent *)
 {
     const QRect plot = plotArea();
+    if (!shownBands.isEmpty()) {
+        QPainter painter(this);
+        paintBands(painter, plot);
+        return;
+    }
     const int begin = history ? history->firstAfter(nowMs - spanMs) : 0;
     const int end = history ? history->size() : 0;
     const LatencyAxis axis = latencyAxis(history ? slowestVisible(begin, end) : 0);
@@ -168,13 +212,12 @@ void LatencyChart::drawGrid(QPainter &painter, const QRect &plot, int stepMs, in
 void LatencyChart::drawTimeAxis(QPainter &painter, const QRect &plot) const
 {
     const qint64 spanMinutes = spanMs / ChartScale::msPerMinute;
-    const qint64 tick = spanMinutes <= 10 ? 2 : spanMinutes <= 30 ? 5 : 10;
+    const qint64 tick = farTick(spanMinutes);
     painter.setPen(palette().color(QPalette::Text));
     for (qint64 minutes = 0; minutes <= spanMinutes; minutes += tick) {
         const int x = plot.right() - int(double(minutes * ChartScale::msPerMinute) / spanMs * plot.width());
         painter.drawLine(x, plot.bottom(), x, plot.bottom() + 4);
-        const QString label = minutes == 0 ? QStringLiteral("现在")
-                                           : QStringLiteral("-%1 分钟").arg(minutes);
+        const QString label = minutes == 0 ? QStringLiteral("现在") : tickLabel(minutes, spanMinutes);
         const QRect box(x - 40, plot.bottom() + 5, 80, bottomMargin - 5);
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop, label);
     }
@@ -260,4 +303,47 @@ void LatencyChart::drawLegend(QPainter &painter, const QRect &plot) const
     painter.drawLine(x + markOffset, y - markHalfHeight, x + markOffset, y + markHalfHeight);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(x + markOffset + markGap, y + metrics.ascent() / 2, lost);
+}
+
+void LatencyChart::paintBands(QPainter &painter, const QRect &plot)
+{
+    double slowest = 0;
+    for (const LatencyBand &band : shownBands)
+        slowest = qMax(slowest, band.maxMs);
+    const LatencyAxis axis = latencyAxis(int(std::ceil(slowest)));
+    painter.drawPixmap(0, 0, background(axis.step, axis.lines));
+    drawBands(painter, plot, axis.top());
+}
+
+void LatencyChart::drawBands(QPainter &painter, const QRect &plot, int topMs) const
+{
+    const double startMs = double(nowMs - spanMs);
+    const double xScale = plot.width() / double(spanMs);
+    const double yScale = plot.height() / double(topMs);
+    const double width = qMax(1.0, bandMs * xScale);
+    QVector<QPolygonF> means(1);
+    qint64 previousMs = 0;
+    for (const LatencyBand &band : shownBands) {
+        const double x = plot.left() + (double(band.startMs) - startMs) * xScale;
+        if (band.lost > 0) {
+            QColor shade = lossColour;
+            shade.setAlpha(qMax(1, int(fullLossAlpha * band.lossFraction())));
+            painter.fillRect(QRectF(x, plot.top(), width, plot.height()), shade);
+        }
+        // Buckets without answers, or a gap in probing, break the mean line.
+        if ((band.meanMs < 0 || band.startMs - previousMs > bandMs) && !means.last().isEmpty())
+            means.append(QPolygonF());
+        previousMs = band.startMs;
+        if (band.meanMs < 0)
+            continue;
+        painter.fillRect(QRectF(x, plot.bottom() - band.maxMs * yScale, width,
+                                qMax(1.0, (band.maxMs - band.minMs) * yScale)),
+                         bandColour);
+        means.last().append(QPointF(x + width / 2, plot.bottom() - band.meanMs * yScale));
+    }
+    QPen line(replyColour, 0);
+    line.setCosmetic(true);
+    painter.setPen(line);
+    for (QPolygonF &segment : means)
+        drawSegment(painter, segment);
 }

@@ -2,6 +2,7 @@
 #ifndef ZENTIRO_LATENCYCHART_H
 #define ZENTIRO_LATENCYCHART_H
 
+#include "history/latencyband.h"
 #include "history/outages.h"
 
 #include <QPixmap>
@@ -28,6 +29,10 @@ public:
     // Down periods, shaded over their time; an ongoing one reaches now.
     void setOutages(const QVector<Outage> &outages);
     const QVector<Outage> &outages() const { return shownOutages; }
+    // A far range from the store drawn instead of the samples, each bucket
+    // bucketMs wide; an empty one goes back to the samples.
+    void setBands(const QVector<LatencyBand> &bands, qint64 bucketMs);
+    const QVector<LatencyBand> &bands() const { return shownBands; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -45,11 +50,15 @@ private:
     void drawOutages(QPainter &painter, const QRect &plot) const;
     void drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const;
     void drawLegend(QPainter &painter, const QRect &plot) const;
+    void paintBands(QPainter &painter, const QRect &plot);
+    void drawBands(QPainter &painter, const QRect &plot, int topMs) const;
 
     const SampleHistory *history = nullptr;
     qint64 nowMs = 0;
     qint64 spanMs;
     QVector<Outage> shownOutages;
+    QVector<LatencyBand> shownBands;
+    qint64 bandMs = 0;
     QPixmap backgroundCache;
     int cachedStep = 0;
     int cachedLines = 0;

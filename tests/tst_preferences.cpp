@@ -83,7 +83,9 @@ void TestPreferences::settingsOnTheirPages_data()
                                          QStringLiteral("degradedAlertsCheck"), QStringLiteral("soundCheck")};
     QTest::newRow("日志") << QStringLiteral("日志") << QStringLiteral("logPage")
                           << QStringList{QStringLiteral("logEnabledCheck"), QStringLiteral("logFolderEdit"),
-                                         QStringLiteral("logFolderButton"), QStringLiteral("logLevelBox")};
+                                         QStringLiteral("logFolderButton"), QStringLiteral("logLevelBox"),
+                                         QStringLiteral("storeEnabledCheck"), QStringLiteral("storeFolderEdit"),
+                                         QStringLiteral("storeFolderButton"), QStringLiteral("storeRawDaysBox")};
     QTest::newRow("指标") << QStringLiteral("指标") << QStringLiteral("metricsPage")
                           << QStringList{QStringLiteral("metricsEnabledCheck"), QStringLiteral("metricsListenEdit"),
                                          QStringLiteral("metricsNote")};

@@ -312,11 +312,11 @@ void TestStartUp::listAndStart()
 {
     ZENTIRO_REQUIRE_NETNS();
     const QString list = writeFile(QStringLiteral("lab.txt"),
-                                   "127.1.2.10 first\nnot-an-address\n127.1.2.11\n");
+                                   "127.1.2.10 first\n10.0.0.256\n127.1.2.11\n");
     MessageCapture capture;
     const QString errors = prepare({QStringLiteral("--start"), list});
-    QCOMPARE(errors, QStringLiteral("zentiro: ") + list + QStringLiteral(": 1 行未载入：\n第 2 行“not-an-address”：")
-                         + QStringLiteral("不是以点分成四段的 IPv4 地址\n"));
+    QCOMPARE(errors, QStringLiteral("zentiro: ") + list + QStringLiteral(": 1 行未载入：\n第 2 行“10.0.0.256”：")
+                         + QStringLiteral("地址的某一段不是 0 到 255 的整数\n"));
     QCOMPARE(TargetRows::column(*window, TargetTable::Address),
              (QStringList{"127.1.2.10", "127.1.2.11"}));
     QCOMPARE(window->targetLists()->names().name(QStringLiteral("127.1.2.10")), QStringLiteral("first"));

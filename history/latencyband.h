@@ -1,0 +1,31 @@
+// SPDX-License-Identifier: MIT
+#ifndef ZENTIRO_LATENCYBAND_H
+#define ZENTIRO_LATENCYBAND_H
+
+#include "store/minuteaggregate.h"
+
+#include <QVector>
+
+// A slice of a far range: the store's minutes merged into one bucket, drawn
+// as a min-max band with the mean through it and its loss shaded.
+struct LatencyBand
+{
+    // Most buckets a range is drawn with: about a pixel each.
+    static constexpr int mostBuckets = 1440;
+
+    qint64 startMs = 0;
+    qint64 sent = 0;
+    qint64 lost = 0;
+    double minMs = -1; // -1 when nothing was answered
+    double maxMs = -1;
+    double meanMs = -1;
+
+    double lossFraction() const { return sent > 0 ? double(lost) / double(sent) : 0.0; }
+
+    // Whole minutes a bucket spans for a range of spanMs.
+    static qint64 bucketMsFor(qint64 spanMs);
+    // The minutes (in time order) merged into buckets of bucketMs from fromMs.
+    static QVector<LatencyBand> of(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 bucketMs);
+};
+
+#endif // ZENTIRO_LATENCYBAND_H
