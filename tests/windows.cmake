@@ -73,6 +73,8 @@ function(zentiro_add_windows_tests)
     zentiro_add_wine_test(tst_pingworker_win_unprivileged tst_pingworker_win datagram RESPONDER ${targets})
     # IPv6 through the system's helper, where Wine has one.
     zentiro_add_test(tst_pingworker6_win SOURCES tst_pingworker6_win.cpp)
+    # The route trace's requests through the helper with the TTL option.
+    zentiro_add_test(tst_trace_win SOURCES tst_trace_win.cpp)
     # Neither way open: one hint per run.
     zentiro_add_test(tst_pingworker_win_refused SOURCES tst_pingworker_win_refused.cpp UNPRIVILEGED refused)
 
