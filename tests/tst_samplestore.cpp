@@ -133,7 +133,7 @@ void TestSampleStore::blockIsCompact()
     QVector<StoredSample> samples;
     qint64 level = 300;
     for (int second = 0; second < 60; ++second) {
-        level = qBound<qint64>(80, level + random.bounded(41) - 20, 2000);
+        level = std::clamp<qint64>(level + random.bounded(41) - 20, 80, 2000);
         const qint64 micros = second == 17 ? -1 : level + random.bounded(60);
         samples.append({startMs + second * 1000 + random.bounded(7) - 3, micros});
     }
