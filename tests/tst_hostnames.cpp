@@ -24,10 +24,11 @@ constexpr int waitMs = 30000;
 // server never answers: looked up on the thread that owns the core, each of
 // those would hold it up for a second. Looked up beside it, the longest
 // stall measured was 25 to 65 ms on a busy two-core machine whose idle event
-// loop alone stalled 13 to 19 ms; the bound is generous.
+// loop alone stalled 13 to 19 ms, and 255 ms under the sanitizers. The bound
+// is an upper one that only a lookup on the core's thread (seconds) crosses.
 constexpr int manyNames = 1000;
 constexpr int unansweredNames = 4;
-constexpr int stallBoundMs = 150;
+constexpr int stallBoundMs = 900;
 // Where the namespace's resolv.conf sends questions (tests/support/netns-hosts-run.sh).
 const QString nameServer = QStringLiteral("127.1.2.53");
 constexpr quint16 dnsPort = 53;
