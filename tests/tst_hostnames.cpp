@@ -5,6 +5,7 @@
 // Runs in a namespace whose /etc/hosts is a file of the test's own.
 #include "core/monitoringcore.h"
 #include "support/echoresponder.h"
+#include "support/eventlogquery.h"
 #include "support/netns.h"
 #include "support/stallmeter.h"
 
@@ -32,24 +33,10 @@ constexpr int stallBoundMs = 900;
 // Where the namespace's resolv.conf sends questions (tests/support/netns-hosts-run.sh).
 const QString nameServer = QStringLiteral("127.1.2.53");
 constexpr quint16 dnsPort = 53;
-
-int noteCount(const EventLog &events, const QString &text)
-{
-    int count = 0;
-    for (int i = 0; i < events.size(); ++i)
-        count += events.at(i).note == text ? 1 : 0;
-    return count;
-}
-
-bool wentDown(const EventLog &events, const QString &target)
-{
-    for (int i = 0; i < events.size(); ++i) {
-        if (events.at(i).address == target && events.at(i).to == State::Down)
-            return true;
-    }
-    return false;
-}
 } // namespace
+
+using EventLogQuery::noteCount;
+using EventLogQuery::wentDown;
 
 class TestHostNames : public QObject
 {

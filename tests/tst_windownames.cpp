@@ -9,6 +9,7 @@
 #include "history/historyviews.h"
 #include "history/historywindow.h"
 #include "lists/targetlists.h"
+#include "support/eventlogquery.h"
 #include "support/hostsfile.h"
 #include "support/mainwindowtestaccess.h"
 #include "support/probingwindowfixture.h"
@@ -27,24 +28,10 @@ const QString unresolved = QStringLiteral("未解析");
 // Short, so that a removed record is seen within a few probes.
 constexpr int refreshMs = 200;
 constexpr int waitMs = 30000;
-
-int noteCount(const EventLog &events, const QString &text)
-{
-    int count = 0;
-    for (int i = 0; i < events.size(); ++i)
-        count += events.at(i).note == text ? 1 : 0;
-    return count;
-}
-
-bool wentDown(const EventLog &events, const QString &target)
-{
-    for (int i = 0; i < events.size(); ++i) {
-        if (events.at(i).address == target && events.at(i).to == State::Down)
-            return true;
-    }
-    return false;
-}
 } // namespace
+
+using EventLogQuery::noteCount;
+using EventLogQuery::wentDown;
 
 class TestWindowNames : public ProbingWindowFixture
 {
