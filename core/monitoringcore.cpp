@@ -68,6 +68,11 @@ void MonitoringCore::measured(const QString &address, qint64 micros, bool wholeM
     entry.pending = {micros, wholeMs};
 }
 
+void MonitoringCore::takeMeasuresFrom(const QString &address, const std::shared_ptr<MeasureQueue> &measures)
+{
+    entries[address].measures = measures;
+}
+
 void MonitoringCore::result(const QString &address, int latency)
 {
     if (paused > 0)
@@ -95,7 +100,9 @@ void MonitoringCore::result(const QString &address, int latency)
 // or when they belong to another result.
 MonitoringCore::Measure MonitoringCore::takeMeasure(Entry &entry, int latency)
 {
-    const Measure noted = entry.pending;
+    // Taken with every result, so that the queue keeps pace with them.
+    const Measure queued = entry.measures ? entry.measures->take() : Measure();
+    const Measure noted = entry.pending.micros >= 0 ? entry.pending : queued;
     entry.pending = Measure();
     if (latency < 0)
         return {-1, true};
@@ -436,9 +443,7 @@ void MonitoringCore::listRunTargets()
 // A worker probes an address; its results are its target's, as written.
 void MonitoringCore::connectWorker(PingWorker *worker, const QString &target)
 {
-    connect(worker, &PingWorker::measured, this, [this, target](const QString &, qint64 micros, bool wholeMs) {
-        measured(target, micros, wholeMs);
-    });
+    takeMeasuresFrom(target, worker->measures);
     connect(worker, &PingWorker::resultReady, this, [this, target](const QString &, int latency) {
         result(target, latency);
     });

@@ -10,6 +10,7 @@
 #include "history/outagepaths.h"
 #include "history/targethistories.h"
 #include "metrics/metricsstore.h"
+#include "probe/measurequeue.h"
 
 #include <QHash>
 #include <QObject>
@@ -51,6 +52,9 @@ public:
     // The round trip of the address's next result in microseconds, from the
     // probe; wholeMs where the system measured whole milliseconds only.
     void measured(const QString &address, qint64 micros, bool wholeMs);
+    // The address's results take their microseconds from this worker's
+    // queue, which is put to just before each result is emitted.
+    void takeMeasuresFrom(const QString &address, const std::shared_ptr<MeasureQueue> &measures);
     // Results given while a Pause lives are replays, not results.
     class Pause
     {
@@ -156,15 +160,13 @@ signals:
     void historyDropping(const QString &address);
 
 private:
-    struct Measure
-    {
-        qint64 micros = -1;
-        bool wholeMs = true;
-    };
+    using Measure = MeasureQueue::Measure;
     struct Entry
     {
         // The microseconds noted for the coming result.
         Measure pending;
+        // The probing worker's microseconds, one for each of its results.
+        std::shared_ptr<MeasureQueue> measures;
         // The address's number in the sample store, -1 until it has one.
         int storeNumber = -1;
         // Null until the target's first result since it was listed or probing

@@ -41,6 +41,7 @@ bool MainWindow::startNameWorker(int row, const QString &target)
 bool MainWindow::startNameWorkerAt(const QString &target, const QString &address)
 {
     PingWorker *worker = WorkerThreads::start(address, this, workerThreadStarter, [this, &target](PingWorker *started) {
+        core->takeMeasuresFrom(target, started->measures);
         const QPointer<PingWorker> guard(started);
         connect(started, &PingWorker::resultReady, this, [this, guard, target](const QString &, int latency) {
             // A result still queued from a worker that made way is dropped.

@@ -100,6 +100,7 @@ PingWorker::PingWorker(const QString &targetIp, QObject *parent)
 PingWorker::PingWorker(const QString &targetIp, icmp::Platform &platform, QObject *parent)
     : QObject(parent),
       targetIp(targetIp),
+      measures(std::make_shared<MeasureQueue>()),
       ipv6Text(ipv6TextOf(targetIp)),
       running(false),
       timer(new QTimer(this)),
@@ -165,11 +166,13 @@ void PingWorker::stop()
         timer->stop();
 }
 
-void PingWorker::finishProbe(int latency)
+void PingWorker::finishProbe(int latency, const MeasureQueue::Measure &measure)
 {
     // A worker stopped meanwhile reports nothing more.
-    if (running)
+    if (running) {
+        measures->put(measure);
         emit resultReady(targetIp, latency);
+    }
 }
 
 // The whole milliseconds of the designed result are those of the microseconds
@@ -182,9 +185,7 @@ void PingWorker::finishMeasured(qint64 micros, bool wholeMs)
     }
     if (wholeMs)
         micros -= micros % microsecondsPerMillisecond;
-    if (running)
-        emit measured(targetIp, micros, wholeMs);
-    finishProbe(int(micros / microsecondsPerMillisecond));
+    finishProbe(int(micros / microsecondsPerMillisecond), {micros, wholeMs});
 }
 
 void PingWorker::reportSendFailure(int error)

@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "probe/icmp/checksum.h"
 #include "probe/icmp/icmpplatform.h"
 #include "probe/icmp/icmpreply.h"
+#include "probe/measurequeue.h"
 
 class QTimer;
 
@@ -30,6 +32,8 @@ public:
     ~PingWorker() override;
 
     const QString targetIp;
+    // Each result's microseconds, one put in just before each resultReady.
+    const std::shared_ptr<MeasureQueue> measures;
 
     // Stack for a worker's thread: a probe needs about 9 KB, the default
     // 8 MB would cost 2 GB of address space for a /24. The C library keeps
@@ -45,9 +49,6 @@ public:
 
 signals:
     void resultReady(QString ip, int latency);
-    // Comes just before resultReady for an answered probe: the round trip in
-    // microseconds; wholeMs when the system gave only whole milliseconds.
-    void measured(QString ip, qint64 micros, bool wholeMs);
 
 public slots:
     void startPing();
@@ -56,7 +57,7 @@ public slots:
 private:
     void doPing();
     void doPing6();
-    void finishProbe(int latency);
+    void finishProbe(int latency, const MeasureQueue::Measure &measure = {});
     void finishMeasured(qint64 micros, bool wholeMs);
     // The steps of one probe, once the request has left, for either family.
     template <typename SocketType, typename Address>

@@ -56,8 +56,8 @@ void MainWindow::startWorkers()
 
 bool MainWindow::startWorker(const QString &address)
 {
-    PingWorker *worker = WorkerThreads::start(address, this, workerThreadStarter, [this](PingWorker *started) {
-        connect(started, &PingWorker::measured, core, &MonitoringCore::measured);
+    PingWorker *worker = WorkerThreads::start(address, this, workerThreadStarter, [this, &address](PingWorker *started) {
+        core->takeMeasuresFrom(address, started->measures);
         connect(started, &PingWorker::resultReady, this, &MainWindow::onPingResult);
     });
     if (!worker)
