@@ -75,7 +75,7 @@ bool ListParser::parse(const QByteArray &bytes, ParsedList *parsed, int limit, T
         return false;
     TargetCollector collector(parsed, limit);
     collector.setAnyTargets(targets == Targets::Any);
-    collector.setIpv4Names(targets == Targets::Ipv4Names);
+    collector.setNames(targets == Targets::Names);
     QString text = QString::fromUtf8(bytes);
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);

@@ -27,8 +27,8 @@ public:
     static constexpr int noLimit = INT_MAX;
     // Which targets a reader takes: the window's table probes IPv4 addresses;
     // the program without a window also IPv6 addresses and host names; the
-    // window's lists also names looked up for IPv4.
-    enum class Targets { Ipv4, Any, Ipv4Names };
+    // window's lists also host names, for either family.
+    enum class Targets { Ipv4, Any, Names };
 
     // False, with nothing parsed, when bytes are not UTF-8 text. Reading stops
     // past limit distinct addresses, with overLimit set.

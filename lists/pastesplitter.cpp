@@ -37,7 +37,7 @@ ParsedList PasteSplitter::split(const QString &text, int limit, ListParser::Targ
         start = -1;
         ++item;
         // A word of a chat message is no target: a pasted name has a dot.
-        collector.setIpv4Names(targets == ListParser::Targets::Ipv4Names && address.contains(QLatin1Char('.')));
+        collector.setNames(targets == ListParser::Targets::Names && address.contains(QLatin1Char('.')));
         if (!collector.take(address, QString(), item, address))
             break;
     }

@@ -44,7 +44,7 @@ bool TargetCollector::takeOne(const QString &address, const QString &name, int l
     if (!reason.isEmpty()) {
         if (anyTargets && TargetText::kindOf(address) != TargetText::Kind::Invalid)
             return takeOther(address, name, line);
-        if (ipv4Names && TargetText::kindOf(address) == TargetText::Kind::Name && !TargetText::wantsIpv6(address))
+        if (namesKept && TargetText::kindOf(address) == TargetText::Kind::Name)
             return takeOther(address, name, line);
         parsed->refused.append({line, refusedText, reason});
         return true;

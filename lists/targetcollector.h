@@ -24,8 +24,8 @@ public:
     bool take(const QString &address, const QString &name, int line, const QString &refusedText);
     // Whether IPv6 addresses and host names are kept too.
     void setAnyTargets(bool any) { anyTargets = any; }
-    // Whether host names looked up for IPv4 are kept too.
-    void setIpv4Names(bool names) { ipv4Names = names; }
+    // Whether host names are kept too.
+    void setNames(bool kept) { namesKept = kept; }
 
 private:
     bool takeRange(const QString &text, const QString &name, int line, const QString &refusedText);
@@ -40,7 +40,7 @@ private:
     // The same for names, by TargetText::key().
     QHash<QString, QString> firstOther;
     bool anyTargets = false;
-    bool ipv4Names = false;
+    bool namesKept = false;
 };
 
 #endif // ZENTIRO_TARGETCOLLECTOR_H

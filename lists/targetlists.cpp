@@ -188,7 +188,7 @@ void TargetLists::openFile(const QString &path)
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Ipv4Names)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Names)) {
         showMessage(QStringLiteral("listErrorMessage"), error, true);
         return;
     }
@@ -207,7 +207,7 @@ bool TargetLists::openQuietly(const QString &path, QTextStream &errors)
 {
     QString error;
     ParsedList parsed;
-    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Ipv4Names)) {
+    if (!ListFile::read(path, &parsed, &error, ListParser::Targets::Names)) {
         errors << "zentiro: " << error << '\n';
         return false;
     }
@@ -236,7 +236,7 @@ void TargetLists::pasteClipboard()
 
 void TargetLists::pasteText(const QString &text)
 {
-    pending = {PasteSplitter::split(text, ListParser::maxTargets, ListParser::Targets::Ipv4Names), QString(), ListReport::Unit::Item,
+    pending = {PasteSplitter::split(text, ListParser::maxTargets, ListParser::Targets::Names), QString(), ListReport::Unit::Item,
                false, false, false};
     if (pending.parsed.overLimit) {
         refuseTooMany(ListReport::Unit::Item, 0);

@@ -47,6 +47,7 @@ private slots:
     void cleanupTestCase();
     void nameFollowsItsAddress();
     void unresolvedNameIsNotDown();
+    void familyFollowsThePrefix();
     void manyNamesDoNotStall();
 
 private:
@@ -164,6 +165,24 @@ void TestHostNames::unresolvedNameIsNotDown()
     // Back in the file, it is probed again.
     writeHosts(second.toLatin1() + " gone.lan\n");
     QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(second) > 0, waitMs);
+    core.stopProbing();
+}
+
+// A name with both records is probed over IPv4 unless written "v6:"; the
+// namespace's kernel answers on ::1.
+void TestHostNames::familyFollowsThePrefix()
+{
+    writeHosts(first.toLatin1() + " dual.lan\n::1 dual.lan\n");
+    responder->clearRequests();
+    MonitoringCore core;
+    load(core, "dual.lan\nv6:dual.lan\n");
+    const auto upAt = [&core](const char *target, const char *address) {
+        return core.metrics().exposition().contains(QByteArray("zentiro_target_up{target=\"") + target
+                                                    + "\",name=\"\",ip=\"" + address + "\"} 1");
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(upAt("v6:dual.lan", "::1") && upAt("dual.lan", "127.1.2.10"),
+                              core.metrics().exposition().constData(), waitMs);
+    QVERIFY(responder->requestCount(first) > 0);
     core.stopProbing();
 }
 

@@ -8,6 +8,8 @@
 #include "core/monitoringcore.h"
 #include "history/historyviews.h"
 #include "history/historywindow.h"
+#include "history/samplehistory.h"
+#include "history/targethistories.h"
 #include "lists/targetlists.h"
 #include "support/eventlogquery.h"
 #include "support/hostsfile.h"
@@ -42,6 +44,8 @@ private slots:
     void init();
     void pastedNameIsProbedAtItsAddress();
     void unresolvedNameIsNeverDown();
+    void rowsKeepTheirMicroseconds();
+    void ipv6NameIsProbedAtItsAddress();
 
 private:
     // Pastes the targets, names the test's way to a short refresh, starts.
@@ -109,6 +113,38 @@ void TestWindowNames::unresolvedNameIsNeverDown()
     QCOMPARE(TargetRows::latencyOf(*window, name), unresolved);
     QVERIFY(responder->requestCount(address) <= requests + 1);
     QVERIFY(!TargetRows::latencyTooltip(*window, 0).contains(address));
+}
+
+// Name rows and address rows alike: the history holds the kernel's
+// microseconds, not the table's whole milliseconds.
+void TestWindowNames::rowsKeepTheirMicroseconds()
+{
+    pasteAndStart(name + QLatin1Char(' ') + other);
+    const TargetHistories &histories = window->monitoringCore()->histories();
+    for (const QString &target : {name, other}) {
+        QTRY_VERIFY_WITH_TIMEOUT(histories.find(target) && histories.find(target)->size() >= 2, waitMs);
+        const SampleHistory &history = *histories.find(target);
+        for (int index = 0; index < history.size(); ++index) {
+            QVERIFY(history.at(index).latency >= 0);
+            QVERIFY2(!history.at(index).wholeMs, qPrintable(target));
+        }
+    }
+}
+
+// "v6:" asks for the name's IPv6 address; the kernel of the test's
+// namespace answers on ::1.
+void TestWindowNames::ipv6NameIsProbedAtItsAddress()
+{
+    const QString ipv6Name = QStringLiteral("v6:nas6.lan");
+    QVERIFY(HostsFile::write("127.1.2.12 nas6.lan\n::1 nas6.lan\n"));
+    pasteAndStart(ipv6Name);
+    QCOMPARE(TargetRows::column(*window, 0), QStringList{ipv6Name});
+    QTRY_VERIFY2_WITH_TIMEOUT(TargetRows::isLatency(TargetRows::latencyOf(*window, ipv6Name)),
+                              qPrintable(TargetRows::latencyOf(*window, ipv6Name) + QLatin1Char('|')
+                                         + TargetRows::latencyTooltip(*window, 0)),
+                              waitMs);
+    QVERIFY(TargetRows::latencyTooltip(*window, 0).startsWith(QStringLiteral("解析为 ::1\n")));
+    QCOMPARE(responder->requestCount(QStringLiteral("127.1.2.12")), 0);
 }
 
 QTEST_MAIN(TestWindowNames)

@@ -6,8 +6,10 @@
 #
 #   netns-hosts-run.sh HOSTS PROGRAM [ARGUMENT...]
 #
-# The namespace holds lo up with 127.1.2.3/24 added and the kernel's own echo
-# replies switched off. Where it cannot be made the program runs with
+# The namespace holds lo up with 127.1.2.3/24 and fd00:5a::1/64 (nodad) added,
+# the kernel's own IPv4 echo replies switched off (it answers IPv6 ones). The
+# IPv6 address makes it a dual-stack host to the resolver, which otherwise
+# leaves out a name's IPv6 addresses. Where it cannot be made the program runs with
 # ZENTIRO_NETNS=unavailable and its namespace cases skip.
 set -u
 
@@ -42,6 +44,7 @@ if [ -e /etc/resolv.conf ]; then
     mount --bind "$resolv" /etc/resolv.conf || unavailable "cannot replace /etc/resolv.conf" "$@"
 fi
 netns_setup_loopback || unavailable "cannot set up the loopback" "$@"
+ip -6 addr add fd00:5a::1/64 dev lo nodad || unavailable "cannot add fd00:5a::1 to lo" "$@"
 ZENTIRO_NETNS=1 "$@"
 status=$?
 rm -f "$resolv"
