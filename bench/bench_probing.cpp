@@ -18,6 +18,7 @@
 // HOST counting on from 256 in each further /24 (127.1.3.1 is 257).
 #include "app/mainwindow.h"
 #include "benchsupport.h"
+#include "precisestallmeter.h"
 #include "debuglines/debuglinewriter.h"
 #include "support/interfacechoice.h"
 #include "support/mainwindowtestaccess.h"
@@ -329,36 +330,6 @@ int probe(int targets, int seconds, bool longRun)
     return 0;
 }
 
-// The longest stretch the event loop went without running a 5 ms timer.
-class StallMeter
-{
-public:
-    StallMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, [this] {
-            longest = qMax(longest, clock.nsecsElapsed() / 1e6);
-            clock.restart();
-        });
-    }
-    void start()
-    {
-        longest = 0;
-        clock.start();
-        timer.start(5);
-    }
-    double stop()
-    {
-        timer.stop();
-        return longest;
-    }
-
-private:
-    QTimer timer;
-    QElapsedTimer clock;
-    double longest = 0;
-};
-
 // Times one GUI-thread operation together with the events it causes.
 template<typename Operation>
 double timed(Operation operation)
@@ -393,7 +364,7 @@ int gui(int seconds)
     report("gui_pin_ms", timed([&] { pin->click(); }));
 
     report("gui_start_ms", timed([&] { form->startPingButton->click(); }));
-    StallMeter stalls;
+    PreciseStallMeter stalls;
     stalls.start();
     runEventLoopFor(seconds * 1000);
     report("gui_longest_stall_ms", stalls.stop());

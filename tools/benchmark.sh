@@ -17,6 +17,11 @@
 #                                           CPU per probe of Zentiro --headless on
 #                                           TARGETS IPv4 and IPv6 loopback targets
 #                                           (results/benchmark-ipv6.md)
+#   sh tools/benchmark.sh --names NAMES     the longest stalls of the GUI thread
+#                                           while NAMES host names (from a hosts
+#                                           file of the run's own) are listed,
+#                                           looked up and probed, in the window
+#                                           and headless (results/benchmark-names.txt)
 #   sh tools/benchmark.sh --profile TARGETS [--seconds N]
 #                                           where the time goes: the top of a perf
 #                                           report (results/profile-TARGETS.txt) and
@@ -36,6 +41,7 @@ load=
 groups="0 2147483647"
 profile=0
 ipv6=0
+names=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --seconds)
@@ -58,6 +64,10 @@ while [ $# -gt 0 ]; do
         ipv6=$2
         shift 2
         ;;
+    --names)
+        names=$2
+        shift 2
+        ;;
     --long)
         long=600
         shift
@@ -68,13 +78,31 @@ while [ $# -gt 0 ]; do
         ;;
     *)
         echo "usage: sh tools/benchmark.sh [--seconds N] [--load] [--raw] | --long [SECONDS]" \
-            "| --profile TARGETS [--seconds N] | --ipv6 TARGETS [--seconds N] [--raw]" >&2
+            "| --names NAMES | --profile TARGETS [--seconds N] | --ipv6 TARGETS [--seconds N] [--raw]" >&2
         exit 2
         ;;
     esac
 done
 
 sh tools/setup.sh packages fping iputils-ping gnuplot-nox python3 g++ linux-perf strace
+if [ "$names" -gt 0 ]; then
+    build_bench_targets zentiro_bench_names
+    mkdir -p results
+    # host-I.lan at 127.5.x.y, only on the namespace's loopback.
+    awk -v n="$names" 'BEGIN { for (i = 0; i < n; i++) printf "127.5.%d.%d host-%d.lan\n", i / 250, i % 250 + 1, i }' \
+        > results/names.hosts
+    sed 's/^[^ ]* //' results/names.hosts > results/names.list
+    bench="$BENCH_BUILD/bench/zentiro_bench_names"
+    {
+        for round in 1 2 3; do
+            echo "window, round $round"
+            sh tests/support/netns-hosts-run.sh results/names.hosts "$bench" window "$names"
+            echo "headless, round $round"
+            sh tests/support/netns-hosts-run.sh results/names.hosts "$bench" headless results/names.list "$names"
+        done
+    } | tee results/benchmark-names.txt
+    exit 0
+fi
 build_bench_targets zentiro_bench_probing zentiro_probe_floor zentiro_echoresponder zentiro
 
 mkdir -p results
