@@ -6,6 +6,7 @@
 #include "core/monitoringcore.h"
 #include "support/echoresponder.h"
 #include "support/eventlogquery.h"
+#include "support/hostsfile.h"
 #include "support/netns.h"
 #include "support/stallmeter.h"
 
@@ -51,13 +52,11 @@ private slots:
     void manyNamesDoNotStall();
 
 private:
-    void writeHosts(const QByteArray &lines);
     QString writeList(const QByteArray &lines);
     void load(MonitoringCore &core, const QByteArray &list);
 
     std::unique_ptr<EchoResponder> responder;
     std::unique_ptr<QTemporaryDir> folder;
-    QString hosts;
 };
 
 void TestHostNames::initTestCase()
@@ -65,12 +64,7 @@ void TestHostNames::initTestCase()
     ZENTIRO_REQUIRE_NETNS();
     folder = std::make_unique<QTemporaryDir>();
     QVERIFY(folder->isValid());
-    // A file of the test's own over the namespace's /etc/hosts, changed in
-    // place: the bound file is the runner's and stays as it is.
-    hosts = folder->filePath(QStringLiteral("hosts"));
-    writeHosts(QByteArray());
-    QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), hosts, QStringLiteral("/etc/hosts")}),
-             0);
+    QVERIFY(HostsFile::mountOver(*folder));
     responder = std::make_unique<EchoResponder>();
     EchoResponder::Behaviour none;
     none.reply = false;
@@ -81,13 +75,6 @@ void TestHostNames::initTestCase()
 void TestHostNames::cleanupTestCase()
 {
     responder.reset();
-}
-
-void TestHostNames::writeHosts(const QByteArray &lines)
-{
-    QFile file(hosts);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write("127.0.0.1 localhost\n" + lines), qint64(20 + lines.size()));
 }
 
 QString TestHostNames::writeList(const QByteArray &lines)
@@ -113,7 +100,7 @@ void TestHostNames::load(MonitoringCore &core, const QByteArray &list)
 
 void TestHostNames::nameFollowsItsAddress()
 {
-    writeHosts(first.toLatin1() + " nas.lan\n");
+    QVERIFY(HostsFile::write(first.toLatin1() + " nas.lan\n"));
     responder->clearRequests();
     MonitoringCore core;
     load(core, "nas.lan NAS\n");
@@ -123,7 +110,7 @@ void TestHostNames::nameFollowsItsAddress()
                  "zentiro_target_resolved{target=\"nas.lan\",name=\"NAS\",ip=\"127.1.2.10\"} 1"),
              core.metrics().exposition().constData());
 
-    writeHosts(second.toLatin1() + " nas.lan\n");
+    QVERIFY(HostsFile::write(second.toLatin1() + " nas.lan\n"));
     QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(second) > 0, waitMs);
     const int firstRequests = responder->requestCount(first);
     // Several probes and many lookups later: one event, and no more probes
@@ -142,12 +129,12 @@ void TestHostNames::nameFollowsItsAddress()
 // would have too, were it probed.
 void TestHostNames::unresolvedNameIsNotDown()
 {
-    writeHosts(first.toLatin1() + " nas.lan\n");
+    QVERIFY(HostsFile::write(first.toLatin1() + " nas.lan\n"));
     responder->clearRequests();
     MonitoringCore core;
     load(core, "nas.lan\ngone.lan\n" + silent.toLatin1() + '\n');
     QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(first) > 0, waitMs);
-    writeHosts(QByteArray());
+    QVERIFY(HostsFile::write(QByteArray()));
     QTRY_VERIFY_WITH_TIMEOUT(!core.names().isResolved(QStringLiteral("nas.lan")), waitMs);
     const int requests = responder->requestCount(first);
     QTRY_VERIFY_WITH_TIMEOUT(wentDown(core.events(), silent), waitMs);
@@ -163,7 +150,7 @@ void TestHostNames::unresolvedNameIsNotDown()
     QVERIFY2(!metrics.contains("zentiro_target_up{target=\"nas.lan\""), metrics.constData());
 
     // Back in the file, it is probed again.
-    writeHosts(second.toLatin1() + " gone.lan\n");
+    QVERIFY(HostsFile::write(second.toLatin1() + " gone.lan\n"));
     QTRY_VERIFY_WITH_TIMEOUT(responder->requestCount(second) > 0, waitMs);
     core.stopProbing();
 }
@@ -172,7 +159,7 @@ void TestHostNames::unresolvedNameIsNotDown()
 // namespace's kernel answers on ::1.
 void TestHostNames::familyFollowsThePrefix()
 {
-    writeHosts(first.toLatin1() + " dual.lan\n::1 dual.lan\n");
+    QVERIFY(HostsFile::write(first.toLatin1() + " dual.lan\n::1 dual.lan\n"));
     responder->clearRequests();
     MonitoringCore core;
     load(core, "dual.lan\nv6:dual.lan\n");
@@ -197,7 +184,7 @@ void TestHostNames::manyNamesDoNotStall()
     }
     for (int i = 0; i < unansweredNames; ++i)
         list.prepend("unanswered-" + QByteArray::number(i) + ".lan\n");
-    writeHosts(hostLines);
+    QVERIFY(HostsFile::write(hostLines));
     // Takes the questions and answers none: each lookup waits out its time-out.
     QUdpSocket silentServer;
     QVERIFY(silentServer.bind(QHostAddress(nameServer), dnsPort));
