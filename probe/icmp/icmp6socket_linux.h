@@ -11,7 +11,7 @@
 #include <sys/types.h>
 
 #include "probe/icmp/icmpplatform.h"
-#include "probe/icmp/wallstamp.h"
+#include "probe/icmp/stampedsocket_linux.h"
 #include "probe/icmp/wire.h"
 #include "probe/icmp/wire6.h"
 
@@ -36,7 +36,7 @@ public:
     bool send(const void *data, std::size_t size, const Ipv6Address &destination) override;
     std::int64_t departure() override;
     Received receive(void *buffer, std::size_t size, int milliseconds) override;
-    int lastError() const override { return error; }
+    int lastError() const override { return io.error; }
     void interrupt() override;
 
 private:
@@ -44,32 +44,21 @@ private:
     enum class Queued { Nothing, Other, Unreachable };
     static constexpr unsigned noUnreachable = 0x100;
 
-    bool check(long result);
     Received fail(int number);
-    // Waits for input or a report until deadline: 1 ready, 0 expired, -1 failed.
-    int awaitInput(std::int64_t deadline, short *events);
     Read readOne(void *buffer, std::size_t size, Received *received);
     // An echo reply carrying another identifier than the request's.
     bool isForeignReply(const unsigned char *message, std::size_t length) const;
     bool isOwnRequest(const unsigned char *quoted, std::size_t length) const;
     Queued readQueuedError();
     unsigned unreachableCodeOf(msghdr &message) const;
-    static bool isSendReport(msghdr &message);
-    std::int64_t stampOnCounter(msghdr &message) const;
     bool discardQueued();
     Ipv6Address localAddress() const;
     Received takeUnreachable(void *buffer, std::size_t size);
 
+    StampedSocket io;
     const int fd;
     const Kind kind;
     Ipv6Address peer;
-    std::int64_t departed = 0;
-    ClockReading sentClocks;
-    unsigned char sentHeader[icmpHeaderSize] = {};
-    std::size_t sentLength = 0;
-    std::size_t sentSize = 0;
-    int error = 0;
-    std::atomic<bool> interrupted { false };
     unsigned char unreachable[2 * icmpHeaderSize + ipv6HeaderSize] = {};
     std::size_t unreachableLength = 0;
 };

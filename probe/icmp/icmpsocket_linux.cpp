@@ -35,35 +35,17 @@ Socket::Received failure()
 
 } // namespace
 
-IcmpSocket::IcmpSocket(int fd) : fd(fd)
+IcmpSocket::IcmpSocket(int fd) : io(fd), fd(fd)
 {
-    // The kernel's own note of when each request left and each datagram
-    // arrived; the latency is then lengthened neither by the time this
-    // thread takes to send nor by the time it takes to wake up.
-    const int flags = int(timestampFlags);
-    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPING, &flags, sizeof flags);
 }
 
-IcmpSocket::~IcmpSocket()
-{
-    ::close(fd);
-}
+IcmpSocket::~IcmpSocket() = default;
 
 bool IcmpSocket::send(const void *data, std::size_t size, std::uint32_t destination)
 {
     const sockaddr_in address = socketAddress(destination);
-    // Before the request leaves: both of its stamps come after this.
-    sentClocks = clocksNow();
-    const ssize_t result = retryOnEintr([&] {
-        return ::sendto(fd, data, size, 0, reinterpret_cast<const sockaddr *>(&address),
-                        sizeof address);
-    });
-    if (!check(result < 0 ? -1 : 0))
+    if (!io.send(data, size, reinterpret_cast<const sockaddr *>(&address), sizeof address))
         return false;
-    sentSize = size;
-    sentLength = std::min(size, sizeof sentHeader);
-    std::memcpy(sentHeader, data, sentLength);
-    departed = 0;
     // On loopback, as on most interfaces, the stamp is queued by now:
     // taken here, it does not wake the first wait for the reply.
     readQueuedError();
@@ -74,33 +56,31 @@ std::int64_t IcmpSocket::departure()
 {
     // On the error queue since the request left, unless receiving has
     // taken it already.
-    while (departed == 0 && readQueuedError() != Queued::Nothing) {
+    while (io.departed == 0 && readQueuedError() != Queued::Nothing) {
     }
-    return departed;
+    return io.departed;
 }
 
 void IcmpSocket::interrupt()
 {
-    interrupted = true;
-    // Wakes a poll() on the socket in another thread.
-    ::shutdown(fd, SHUT_RDWR);
+    io.interrupt();
 }
 
 Socket::Received IcmpSocket::receive(void *buffer, std::size_t size, int milliseconds)
 {
     const std::int64_t deadline = monotonicNs() + milliseconds * nanosecondsPerMillisecond;
     for (;;) {
-        if (interrupted)
+        if (io.isInterrupted())
             return fail(ESHUTDOWN);
         if (unreachableLength > 0)
             return takeUnreachable(buffer, size);
         short events = 0;
-        switch (awaitInput(deadline, &events)) {
-        case Input::Ready:
+        switch (io.awaitInput(deadline, &events)) {
+        case StampedSocket::Input::Ready:
             break;
-        case Input::Expired:
+        case StampedSocket::Input::Expired:
             return Received::timedOut();
-        case Input::Broken:
+        case StampedSocket::Input::Broken:
             return failure();
         }
         // A time stamp or an ICMP error: one report at a time.
@@ -121,28 +101,12 @@ Socket::Received IcmpSocket::receive(void *buffer, std::size_t size, int millise
 ssize_t IcmpSocket::receiveInto(void *buffer, std::size_t size, sockaddr_in *from,
                                 std::int64_t *arrival)
 {
-    iovec part { buffer, size };
-    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(scm_timestamping))];
-    msghdr message {};
-    message.msg_name = from;
-    message.msg_namelen = sizeof *from;
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t length = retryOnEintr([&] { return ::recvmsg(fd, &message, MSG_DONTWAIT); });
-    if (length >= 0)
-        *arrival = stampOnCounter(message);
-    return length;
+    return io.receive(buffer, size, from, sizeof *from, arrival);
 }
 
 bool IcmpSocket::check(long result)
 {
-    if (result < 0) {
-        error = errno;
-        return false;
-    }
-    return true;
+    return io.check(result);
 }
 
 bool IcmpSocket::expectFrom(std::uint32_t destination)
@@ -170,20 +134,7 @@ bool IcmpSocket::discardQueued()
 {
     while (readQueuedError() != Queued::Nothing)
         unreachableLength = 0;
-    char discard[64];
-    for (;;) {
-        const ssize_t length =
-            retryOnEintr([&] { return ::recv(fd, discard, sizeof discard, MSG_DONTWAIT); });
-        if (length == 0) {
-            error = ESHUTDOWN;
-            return false;
-        }
-        if (length > 0 || isIcmpError(errno))
-            continue;
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return true;
-        return check(-1);
-    }
+    return io.discardInput();
 }
 
 std::uint32_t IcmpSocket::localAddress()
@@ -201,30 +152,13 @@ std::uint32_t IcmpSocket::localAddress()
 
 Socket::Received IcmpSocket::fail(int number)
 {
-    error = number;
+    io.error = number;
     return failure();
 }
 
 bool IcmpSocket::isFromPeer(const sockaddr_in &from) const
 {
     return from.sin_family == AF_INET && (peer == 0 || from.sin_addr.s_addr == peer);
-}
-
-IcmpSocket::Input IcmpSocket::awaitInput(std::int64_t deadline, short *events)
-{
-    const std::int64_t remainingNs = deadline - monotonicNs();
-    if (remainingNs <= 0)
-        return Input::Expired;
-    pollfd entry { fd, POLLIN, 0 };
-    const int timeoutMs =
-        int((remainingNs + nanosecondsPerMillisecond - 1) / nanosecondsPerMillisecond);
-    const int result = retryOnEintr([&] { return ::poll(&entry, 1, timeoutMs); });
-    if (result < 0) {
-        error = errno;
-        return Input::Broken;
-    }
-    *events = entry.revents;
-    return result == 0 ? Input::Expired : Input::Ready;
 }
 
 IcmpSocket::Read IcmpSocket::readOne(void *buffer, std::size_t size, Received *received)
@@ -241,56 +175,26 @@ IcmpSocket::Read IcmpSocket::readOne(void *buffer, std::size_t size, Received *r
     }
     // Nothing but a shut-down socket reads an empty datagram.
     if (length == 0) {
-        error = ESHUTDOWN;
+        io.error = ESHUTDOWN;
         return Read::Failed;
     }
     if (isIcmpError(errno) || errno == EAGAIN || errno == EWOULDBLOCK)
         return Read::Again;
-    error = errno;
+    io.error = errno;
     return Read::Failed;
 }
 
 IcmpSocket::Queued IcmpSocket::readQueuedError()
 {
-    unsigned char quoted[64];
-    iovec part { quoted, sizeof quoted };
-    alignas(cmsghdr) unsigned char control[256];
-    msghdr message {};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t length =
-        retryOnEintr([&] { return ::recvmsg(fd, &message, MSG_ERRQUEUE | MSG_DONTWAIT); });
-    if (length < 0)
+    QueuedReport report;
+    if (!io.takeReport(&report))
         return Queued::Nothing;
-    const unsigned code = unreachableCodeOf(message);
-    if (code != noUnreachable && std::size_t(length) >= icmpHeaderSize && isOwnRequest(quoted)) {
+    const unsigned code = unreachableCodeOf(report.message);
+    if (code != noUnreachable && report.length >= icmpHeaderSize && isOwnRequest(report.quoted)) {
         buildUnreachable(code);
         return Queued::Unreachable;
     }
-    if (isSendReport(message))
-        departed = stampOnCounter(message);
     return Queued::Other;
-}
-
-std::int64_t IcmpSocket::stampOnCounter(msghdr &message) const
-{
-    const std::int64_t wall = wallStampOf(message);
-    return wall == 0 ? 0 : monotonicStamp(wall, sentClocks, clocksNow());
-}
-
-bool IcmpSocket::isSendReport(msghdr &message)
-{
-    for (cmsghdr *entry = CMSG_FIRSTHDR(&message); entry; entry = CMSG_NXTHDR(&message, entry)) {
-        if (entry->cmsg_level != SOL_IP || entry->cmsg_type != IP_RECVERR
-            || entry->cmsg_len < CMSG_LEN(sizeof(sock_extended_err)))
-            continue;
-        sock_extended_err report;
-        std::memcpy(&report, CMSG_DATA(entry), sizeof report);
-        return report.ee_origin == SO_EE_ORIGIN_TIMESTAMPING && report.ee_info == SCM_TSTAMP_SND;
-    }
-    return false;
 }
 
 unsigned IcmpSocket::unreachableCodeOf(msghdr &message) const
@@ -314,8 +218,8 @@ unsigned IcmpSocket::unreachableCodeOf(msghdr &message) const
 void IcmpSocket::buildUnreachable(unsigned code)
 {
     unreachableLength = writeUnreachableDatagram(unreachable, sizeof unreachable,
-                                                 static_cast<unsigned char>(code), sentHeader,
-                                                 sentSize, peer, localAddress(), peer);
+                                                 static_cast<unsigned char>(code), io.sentRequest(),
+                                                 io.sentRequestSize(), peer, localAddress(), peer);
 }
 
 Socket::Received IcmpSocket::takeUnreachable(void *buffer, std::size_t size)

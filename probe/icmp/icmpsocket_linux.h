@@ -11,7 +11,7 @@
 #include <sys/types.h>
 
 #include "probe/icmp/icmpplatform.h"
-#include "probe/icmp/wallstamp.h"
+#include "probe/icmp/stampedsocket_linux.h"
 #include "probe/icmp/wire.h"
 
 namespace icmp {
@@ -29,7 +29,7 @@ public:
     std::int64_t departure() override;
     void interrupt() override;
     Received receive(void *buffer, std::size_t size, int milliseconds) override;
-    int lastError() const override { return error; }
+    int lastError() const override { return io.error; }
 
 protected:
     explicit IcmpSocket(int fd);
@@ -52,25 +52,22 @@ protected:
     bool discardQueued();
 
     // The start of the request last sent.
-    const unsigned char *sentRequest() const { return sentHeader; }
-    bool sentWholeHeader() const { return sentLength == icmpHeaderSize; }
+    const unsigned char *sentRequest() const { return io.sentRequest(); }
+    bool sentWholeHeader() const { return io.sentWholeHeader(); }
     // This end's address, asked for the first time it is needed: only after
     // a send is it settled for certain.
     std::uint32_t localAddress();
 
+    StampedSocket io;
     const int fd;
 
 private:
-    enum class Input { Ready, Expired, Broken };
     enum class Read { Datagram, Again, Failed };
     enum class Queued { Nothing, Other, Unreachable };
     static constexpr unsigned noUnreachable = 0x100;
 
     Received fail(int number);
     bool isFromPeer(const sockaddr_in &from) const;
-    // Waits for input or a report until deadline; Broken when waiting
-    // failed (with error).
-    Input awaitInput(std::int64_t deadline, short *events);
     // One datagram from the peer without waiting; Again when there was none
     // for the probe (or an ICMP error, which the error queue holds).
     Read readOne(void *buffer, std::size_t size, Received *received);
@@ -80,11 +77,6 @@ private:
     // of the request leaving is kept; the rest would not have concerned the
     // probe.
     Queued readQueuedError();
-    // A message's stamp on the monotonic clock, read now; 0 without one, or
-    // when the wall clock was stepped since the request was sent.
-    std::int64_t stampOnCounter(msghdr &message) const;
-    // Whether an error report is the time stamp of a request leaving.
-    static bool isSendReport(msghdr &message);
     // The code of a destination unreachable from the peer in an error
     // report, or noUnreachable.
     unsigned unreachableCodeOf(msghdr &message) const;
@@ -96,13 +88,6 @@ private:
     std::uint32_t peer = 0;  // whose datagrams the probe takes, once restricted
     bool localKnown = false;
     std::uint32_t local = 0; // address of this end, once asked for
-    std::int64_t departed = 0; // when the request left, on the monotonic clock
-    ClockReading sentClocks;   // both clocks just before the request was sent
-    unsigned char sentHeader[icmpHeaderSize] = {};
-    std::size_t sentLength = 0;
-    std::size_t sentSize = 0;
-    int error = 0;
-    std::atomic<bool> interrupted { false };
     unsigned char unreachable[2 * ipv4HeaderSize + 2 * icmpHeaderSize] = {};
     std::size_t unreachableLength = 0;
 };
