@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The history window's far ranges and the report window, read from a store
 // the test fills.
+#include "history/heatcells.h"
+#include "history/heatmapwindow.h"
 #include "history/historywindow.h"
+#include "history/storeheatview.h"
+#include "history/targethistories.h"
 #include "history/latencyband.h"
 #include "history/latencychart.h"
 #include "history/reportwindow.h"
@@ -16,6 +20,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -107,6 +113,7 @@ private slots:
     void nearRangeShowsTheSamples();
     void farRangeWithoutAStore();
     void farRangeFollowsTheClock();
+    void heatMapOverAWeek();
     void reportListsTheWorstFirst();
     void reportExportsItsCsv();
 
@@ -264,6 +271,70 @@ void TestStoreViews::farRangeFollowsTheClock()
     window.showHistory(nullptr, endMs + laterMs);
     QTRY_COMPARE_WITH_TIMEOUT(chart->bands().last().startMs, endMs + laterMs - minuteMs, generousMs);
     QCOMPARE(chart->bands().size(), 65);
+}
+
+// What the heat map's cell of each minute from fromMs must hold.
+static std::vector<int> expectedHeatRow(const QVector<Synthetic> &samples, qint64 fromMs, int columns)
+{
+    const auto size = std::size_t(columns);
+    std::vector<qint64> sent(size, 0), lost(size, 0), sum(size, 0);
+    for (const Synthetic &sample : samples) {
+        const qint64 column = (sample.timeMs - fromMs) / minuteMs;
+        if (sample.timeMs < fromMs || column >= columns)
+            continue;
+        ++sent[std::size_t(column)];
+        if (sample.micros < 0)
+            ++lost[std::size_t(column)];
+        else
+            sum[std::size_t(column)] += sample.micros;
+    }
+    std::vector<int> cells(std::size_t(columns), HeatCells::noSample);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        if (sent[column] == 0)
+            continue;
+        const qint64 answered = sent[column] - lost[column];
+        cells[column] = lost[column] * 2 >= sent[column]
+            ? HeatCells::lostCell
+            : int(std::llround(double(sum[column]) / double(answered)));
+    }
+    return cells;
+}
+
+void TestStoreViews::heatMapOverAWeek()
+{
+    constexpr int weekMinutes = 7 * 24 * 60;
+    const QString unknown = QStringLiteral("192.0.2.99");
+    TargetHistories histories;
+    HeatMapWindow window(histories);
+    window.setStoreFile(storeFile);
+    window.refresh({target, unknown}, endMs);
+    window.show();
+    auto *box = window.findChild<QComboBox *>(QStringLiteral("heatMapRangeComboBox"));
+    QVERIFY(box);
+    const int index = box->findText(QStringLiteral("7 天"));
+    QVERIFY(index >= 0);
+    box->setCurrentIndex(index);
+    auto *view = window.findChild<StoreHeatView *>(QStringLiteral("storeHeatMapView"));
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->grid().isEmpty(), generousMs);
+    QVERIFY(view->isVisible());
+
+    const StoreHeatGrid &grid = view->grid();
+    QCOMPARE(grid.columns, weekMinutes);
+    QCOMPARE(grid.rows, QStringList({target, unknown}));
+    QCOMPARE(grid.fromMs + qint64(weekMinutes) * minuteMs, endMs + minuteMs);
+    const std::vector<int> expected = expectedHeatRow(samples, grid.fromMs, grid.columns);
+    int lostCells = 0;
+    for (int column = 0; column < grid.columns; ++column) {
+        QCOMPARE(grid.at(0, column), expected[std::size_t(column)]);
+        QCOMPARE(grid.at(1, column), HeatCells::noSample);
+        lostCells += grid.at(0, column) == HeatCells::lostCell ? 1 : 0;
+    }
+    QCOMPARE(lostCells, int(std::count(expected.begin(), expected.end(), HeatCells::lostCell)));
+    QVERIFY(lostCells > 0);
+    // The minute of a lost reply reads so under the mouse.
+    const int lostColumn = int(std::find(expected.begin(), expected.end(), HeatCells::lostCell) - expected.begin());
+    QVERIFY(view->describeAt(view->cellCentre(0, lostColumn)).endsWith(QStringLiteral("丢失")));
 }
 
 void TestStoreViews::reportListsTheWorstFirst()
