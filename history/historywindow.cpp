@@ -228,7 +228,8 @@ void HistoryWindow::readStoredRange()
 void HistoryWindow::showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs)
 {
     const qint64 bucketMs = LatencyBand::bucketMsFor(toMs - fromMs);
-    const QVector<LatencyBand> bands = LatencyBand::of(minutes, fromMs, bucketMs);
+    const QVector<LatencyBand> bands =
+        LatencyBand::of(minutes, LatencyBand::originFor(fromMs, toMs - fromMs), bucketMs);
     chart->setBands(bands, bucketMs);
     storeLabel->setText(bands.isEmpty() ? QStringLiteral("长期历史中没有这段时间的样本。")
                                         : QStringLiteral("长期历史：每格 %1 分钟的最小–最大范围与平均值")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/storerangereader.h"
 
+#include "history/latencyband.h"
 #include "store/sampledatabase.h"
 
 #include <QFile>
@@ -51,8 +52,14 @@ void StoreRangeReader::launch(const QString &file, Work work)
 void StoreRangeReader::read(const QString &file, const QString &address, qint64 fromMs, qint64 toMs)
 {
     launch(file, [this, address, fromMs, toMs](SampleDatabase *database) -> std::function<void()> {
-        const QVector<MinuteAggregate> minutes =
-            database ? database->aggregates(address, fromMs, toMs) : QVector<MinuteAggregate>();
+        QVector<MinuteAggregate> minutes;
+        if (database && LatencyBand::hourly(toMs - fromMs)) {
+            // Far enough for a bucket an hour: a row an hour from the roll-up.
+            for (const HourAggregate &hour : database->hours(address, fromMs, toMs))
+                minutes.append(hour.total());
+        } else if (database) {
+            minutes = database->aggregates(address, fromMs, toMs);
+        }
         return [this, minutes, fromMs, toMs] { emit arrived(minutes, fromMs, toMs); };
     });
 }

@@ -31,6 +31,7 @@ public:
     // Waits for reads still running.
     ~StoreRangeReader() override;
 
+    // Minutes, or beyond a week hours from the roll-up (as merged minutes).
     void read(const QString &file, const QString &address, qint64 fromMs, qint64 toMs);
     // One cell per minute of columns minutes from fromMs, per address.
     void readHeat(const QString &file, const QStringList &addresses, qint64 fromMs, int columns);

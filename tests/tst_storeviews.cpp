@@ -27,6 +27,7 @@
 namespace {
 constexpr qint64 minuteMs = MinuteAggregate::minuteMs;
 constexpr qint64 dayMs = 24 * 60 * minuteMs;
+constexpr qint64 hourMs = 60 * minuteMs;
 // A minute's start, well in the past, so that nothing depends on today.
 constexpr qint64 endMs = 1700000040000;
 constexpr qint64 filledMs = 2 * dayMs;
@@ -73,8 +74,9 @@ QVector<Synthetic> twoDays()
 // What the band over [endMs - spanMs, endMs) must show, worked out from the samples.
 QVector<LatencyBand> expectedBands(const QVector<Synthetic> &samples, qint64 spanMs)
 {
-    const qint64 fromMs = endMs - spanMs;
     const qint64 bucketMs = LatencyBand::bucketMsFor(spanMs);
+    // Hourly buckets lie on the clock's hours.
+    const qint64 fromMs = bucketMs == hourMs ? (endMs - spanMs) / hourMs * hourMs : endMs - spanMs;
     QVector<LatencyBand> bands;
     qint64 sum = 0;
     for (const Synthetic &sample : samples) {
@@ -179,7 +181,8 @@ void TestStoreViews::farRangeShowsTheBand_data()
     QTest::newRow("6 hours") << QStringLiteral("6 小时") << 6 * 60 * minuteMs << qint64(1);
     QTest::newRow("24 hours") << QStringLiteral("24 小时") << dayMs << qint64(1);
     QTest::newRow("7 days") << QStringLiteral("7 天") << 7 * dayMs << qint64(7);
-    QTest::newRow("30 days") << QStringLiteral("30 天") << 30 * dayMs << qint64(30);
+    // A month from the hourly roll-up: 720 buckets.
+    QTest::newRow("30 days") << QStringLiteral("30 天") << 30 * dayMs << qint64(60);
 }
 
 void TestStoreViews::farRangeShowsTheBand()
