@@ -114,6 +114,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
 
     connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryWindow::chooseRange);
     connect(rangeReader, &StoreRangeReader::arrived, this, &HistoryWindow::showStoredRange);
+    connect(chart, &LatencyChart::periodChanged, this, &HistoryWindow::followPeriod);
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
     connect(reportButton, &QPushButton::clicked, this, &HistoryWindow::openReport);
     chart->setHistory(&shown, nowMs);
@@ -179,7 +180,7 @@ void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
     nowMs = now;
     chart->setHistory(&shown, nowMs);
     // A far range follows the clock a minute at a time, read again from the store.
-    if (showsStoredRange() && nowMs - readUpToMs >= ChartScale::msPerMinute)
+    if (showsStoredRange() && chart->followsNow() && nowMs - readUpToMs >= ChartScale::msPerMinute)
         readStoredRange();
     showStatistics();
     showOutages();
@@ -231,9 +232,26 @@ void HistoryWindow::showStoredRange(const QVector<MinuteAggregate> &minutes, qin
     const QVector<LatencyBand> bands =
         LatencyBand::of(minutes, LatencyBand::originFor(fromMs, toMs - fromMs), bucketMs);
     chart->setBands(bands, bucketMs);
+    loadedFromMs = fromMs;
+    loadedToMs = toMs;
+    loadedBucketMs = bucketMs;
     storeLabel->setText(bands.isEmpty() ? QStringLiteral("长期历史中没有这段时间的样本。")
                                         : QStringLiteral("长期历史：每格 %1 分钟的最小–最大范围与平均值")
                                               .arg(bucketMs / ChartScale::msPerMinute));
+}
+
+// Zoomed or panned with the mouse: a far range is read again for the period
+// in sight where the bands on show are too coarse for it or do not cover it.
+void HistoryWindow::followPeriod(qint64 fromMs, qint64 toMs)
+{
+    if (!showsStoredRange())
+        return;
+    if (chart->followsNow()) {
+        readStoredRange();
+        return;
+    }
+    if (LatencyBand::bucketMsFor(toMs - fromMs) < loadedBucketMs || fromMs < loadedFromMs || toMs > loadedToMs)
+        rangeReader->read(storeFile, target, fromMs, toMs);
 }
 
 void HistoryWindow::setOutageRules(const StateRules &rules)

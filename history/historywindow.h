@@ -55,6 +55,7 @@ private:
     bool showsStoredRange() const;
     void readStoredRange();
     void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
+    void followPeriod(qint64 fromMs, qint64 toMs);
     void chooseExportFile();
     void showStatistics();
     QWidget *buildStatistics();
@@ -73,6 +74,10 @@ private:
     QComboBox *rangeBox;
     QString storeFile;
     qint64 readUpToMs = 0;
+    // The period and bucket of the far range's bands on show.
+    qint64 loadedFromMs = 0;
+    qint64 loadedToMs = 0;
+    qint64 loadedBucketMs = 0;
     StoreRangeReader *rangeReader;
     QLabel *storeLabel;
     QPushButton *reportButton;

@@ -10,6 +10,7 @@
 #include "history/latencychart.h"
 #include "history/reportwindow.h"
 #include "store/samplestore.h"
+#include "support/mousewheel.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -116,12 +117,16 @@ private slots:
     void farRangeWithoutAStore();
     void farRangeFollowsTheClock();
     void heatMapOverAWeek();
+    void wheelZoomsAroundTheCursor();
+    void zoomBelowTheBandsReadsAgain();
+    void dragPansAndDoubleClickReturns();
     void reportListsTheWorstFirst();
     void reportExportsItsCsv();
 
 private:
     void chooseRange(HistoryWindow &window, const QString &caption);
     ReportWindow *openReport(HistoryWindow &window);
+    LatencyChart *openFarRange(HistoryWindow &window, const QString &caption);
 
     QTemporaryDir folder;
     QString storeFile;
@@ -338,6 +343,89 @@ void TestStoreViews::heatMapOverAWeek()
     // The minute of a lost reply reads so under the mouse.
     const int lostColumn = int(std::find(expected.begin(), expected.end(), HeatCells::lostCell) - expected.begin());
     QVERIFY(view->describeAt(view->cellCentre(0, lostColumn)).endsWith(QStringLiteral("丢失")));
+}
+
+LatencyChart *TestStoreViews::openFarRange(HistoryWindow &window, const QString &caption)
+{
+    window.setStoreFile(storeFile);
+    window.showHistory(nullptr, endMs);
+    window.show();
+    chooseRange(window, caption);
+    auto *chart = window.findChild<LatencyChart *>(QStringLiteral("latencyChart"));
+    if (chart && !QTest::qWaitFor([chart] { return !chart->bands().isEmpty(); }, generousMs))
+        return nullptr;
+    return chart;
+}
+
+// Over the left or right edge, the period's start or end stays where it is.
+void TestStoreViews::wheelZoomsAroundTheCursor()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("24 小时"));
+    QVERIFY(chart);
+    QCOMPARE(chart->shownToMs(), endMs);
+    const int middle = chart->height() / 2;
+    MouseWheel::turn(chart, QPoint(chart->width() - 1, middle), 2);
+    QVERIFY(!chart->followsNow());
+    QCOMPARE(chart->shownSpan(), qint64(std::llround(dayMs * 0.8 * 0.8)));
+    QCOMPARE(chart->shownToMs(), endMs);
+    const qint64 fromMs = chart->shownFromMs();
+    MouseWheel::turn(chart, QPoint(0, middle), 1);
+    QCOMPARE(chart->shownFromMs(), fromMs);
+    QCOMPARE(chart->shownSpan(), qint64(std::llround(dayMs * 0.8 * 0.8 * 0.8)));
+    // Out again no further than the range chosen, which then follows the clock.
+    MouseWheel::turn(chart, QPoint(0, middle), -10);
+    QCOMPARE(chart->shownSpan(), dayMs);
+    QVERIFY(chart->followsNow());
+    QCOMPARE(chart->shownToMs(), endMs);
+}
+
+// A month is drawn an hour a bucket; zoomed to a few days the store is read
+// again for them, minutes a bucket.
+void TestStoreViews::zoomBelowTheBandsReadsAgain()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("30 天"));
+    QVERIFY(chart);
+    QCOMPARE(chart->bands().at(1).startMs - chart->bands().at(0).startMs, hourMs);
+    MouseWheel::turn(chart, QPoint(chart->width() - 1, chart->height() / 2), 10);
+    const qint64 spanMs = chart->shownSpan();
+    QVERIFY(spanMs < 4 * dayMs);
+    const qint64 bucketMs = LatencyBand::bucketMsFor(spanMs);
+    QVERIFY(bucketMs < hourMs);
+    QTRY_COMPARE_WITH_TIMEOUT(chart->bands().at(1).startMs - chart->bands().at(0).startMs, bucketMs, generousMs);
+    // Buckets of the period in sight, from its start (the data begin later).
+    QVERIFY(chart->bands().first().startMs >= chart->shownFromMs());
+    QCOMPARE((chart->bands().first().startMs - chart->shownFromMs()) % bucketMs, qint64(0));
+    auto *label = window.findChild<QLabel *>(QStringLiteral("storeRangeLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("长期历史：每格 %1 分钟的最小–最大范围与平均值").arg(bucketMs / minuteMs));
+}
+
+void TestStoreViews::dragPansAndDoubleClickReturns()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("24 小时"));
+    QVERIFY(chart);
+    const QPoint middle(chart->width() / 2, chart->height() / 2);
+    MouseWheel::turn(chart, middle, 3);
+    const qint64 spanMs = chart->shownSpan();
+    const qint64 toMs = chart->shownToMs();
+    // Dragged right: earlier times come into sight, the span stays.
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, middle + QPoint(100, 0));
+    QCOMPARE(chart->shownSpan(), spanMs);
+    const qint64 shiftMs = toMs - chart->shownToMs();
+    QVERIFY(shiftMs > 0);
+    QVERIFY(shiftMs < spanMs);
+    // Half as far back, half the shift.
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, middle - QPoint(50, 0));
+    QVERIFY(std::abs(toMs - chart->shownToMs() - shiftMs / 2) <= 1);
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, middle);
+    QVERIFY(chart->followsNow());
+    QCOMPARE(chart->shownSpan(), dayMs);
+    QCOMPARE(chart->shownToMs(), endMs);
 }
 
 void TestStoreViews::reportListsTheWorstFirst()
