@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class LatencyChart;
+class PeriodPicker;
 class StoreRangeReader;
 class QComboBox;
 class QLabel;
@@ -56,6 +57,7 @@ private:
     void readStoredRange();
     void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
     void followPeriod(qint64 fromMs, qint64 toMs);
+    void showPeriodFrom(qint64 fromMs);
     void chooseExportFile();
     void showStatistics();
     QWidget *buildStatistics();
@@ -72,6 +74,7 @@ private:
     LatencyChart *chart;
     QLabel *deletedLabel;
     QComboBox *rangeBox;
+    PeriodPicker *periodPicker;
     QString storeFile;
     qint64 readUpToMs = 0;
     // The period and bucket of the far range's bands on show.

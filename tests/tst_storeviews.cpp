@@ -13,6 +13,7 @@
 #include "support/mousewheel.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -120,6 +121,7 @@ private slots:
     void wheelZoomsAroundTheCursor();
     void zoomBelowTheBandsReadsAgain();
     void dragPansAndDoubleClickReturns();
+    void pickedStartShowsThatDay();
     void reportListsTheWorstFirst();
     void reportExportsItsCsv();
 
@@ -425,6 +427,32 @@ void TestStoreViews::dragPansAndDoubleClickReturns()
     QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, middle);
     QVERIFY(chart->followsNow());
     QCOMPARE(chart->shownSpan(), dayMs);
+    QCOMPARE(chart->shownToMs(), endMs);
+}
+
+void TestStoreViews::pickedStartShowsThatDay()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("24 小时"));
+    QVERIFY(chart);
+    // A day from 36 hours before the end of the two days of data.
+    const qint64 fromMs = endMs - 36 * hourMs;
+    auto *edit = window.findChild<QDateTimeEdit *>(QStringLiteral("periodStartEdit"));
+    QVERIFY(edit);
+    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(fromMs));
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("showPeriodButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!chart->followsNow());
+    QCOMPARE(chart->shownFromMs(), fromMs);
+    QCOMPARE(chart->shownToMs(), fromMs + dayMs);
+    // Read up to the period's end, whose minute starts at the right edge.
+    QTRY_COMPARE_WITH_TIMEOUT(chart->bands().last().startMs, fromMs + dayMs, generousMs);
+    QCOMPARE(chart->bands().first().startMs, fromMs);
+    // Picked to reach now, it is the range chosen again.
+    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(endMs - hourMs));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(chart->followsNow());
     QCOMPARE(chart->shownToMs(), endMs);
 }
 
