@@ -127,6 +127,25 @@ void bytesPerSample(const QString &folder, int flushEvery, int seconds, QTextStr
         << tableBytes(SampleStore::fileName(folder), samples);
 }
 
+// The writer thread's time for a second of 255 targets late in an hour, when
+// each target's hour is rolled up again from 59 minutes and more.
+void writerCost(const QString &folder, QTextStream &out)
+{
+    constexpr int secondsTimed = 60;
+    QDir(folder).removeRecursively();
+    QVector<Target> sources;
+    for (int index = 0; index < targets; ++index)
+        sources.append(Target(quint32(index + 11)));
+    SampleStore store({folder});
+    const qint64 hourStartMs = startMs / (60 * minuteMs) * (60 * minuteMs);
+    writeSeconds(store, sources, hourStartMs, 59 * 60, 60);
+    QElapsedTimer timer;
+    timer.start();
+    writeSeconds(store, sources, hourStartMs + 59 * minuteMs, secondsTimed, 1);
+    out << QStringLiteral("a second of 255 targets written with its roll-up, in the hour's last minute: %1 ms\n")
+               .arg(double(timer.elapsed()) / secondsTimed, 0, 'f', 1);
+}
+
 // The GUI thread's time for results with and without a store.
 double resultNanos(MonitoringCore &core)
 {
@@ -277,7 +296,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     if (argc < 2 || argc > 3) {
-        out << "usage: zentiro_bench_store FOLDER [bytes|gui|queries] (FOLDER's contents are replaced)\n";
+        out << "usage: zentiro_bench_store FOLDER [bytes|writer|gui|queries] (FOLDER's contents are replaced)\n";
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
@@ -291,6 +310,10 @@ int main(int argc, char *argv[])
         bytesPerSample(folder, 1, 3600, out);
         out.flush();
         bytesPerSample(folder, 60, 24 * 3600, out);
+        out.flush();
+    }
+    if (part.isEmpty() || part == QLatin1String("writer")) {
+        writerCost(folder, out);
         out.flush();
     }
     if (part.isEmpty() || part == QLatin1String("gui")) {
