@@ -134,7 +134,7 @@ void HeatMapWindow::refresh(const QStringList &addresses, qint64 nowMs, const QS
     lastNowMs = nowMs;
     if (farMinutes() > 0) {
         // A far range follows the clock a minute at a time.
-        if (nowMs / MinuteAggregate::minuteMs != readForMinute || addresses != farMap->grid().rows)
+        if (nowMs / MinuteAggregate::minuteMs != readForMinute || addresses != readForRows)
             readFar();
         return;
     }
@@ -203,6 +203,7 @@ void HeatMapWindow::readFar()
 {
     const int minutes = farMinutes();
     readForMinute = lastNowMs / MinuteAggregate::minuteMs;
+    readForRows = lastAddresses;
     const qint64 fromMs = (readForMinute + 1 - minutes) * MinuteAggregate::minuteMs;
     if (farMap->grid().isEmpty())
         hoverLabel->setText(QStringLiteral("正在读取长期历史…"));

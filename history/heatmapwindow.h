@@ -43,7 +43,9 @@ private:
     StoreHeatView *farMap;
     StoreRangeReader *reader;
     QString storeFile;
+    // What the far range was last read for: read again when either changes.
     qint64 readForMinute = -1;
+    QStringList readForRows;
     QComboBox *rangeBox;
     QScrollArea *scrollArea;
     QLabel *hoverLabel;
