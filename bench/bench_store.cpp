@@ -285,7 +285,8 @@ int weekHeat(const QString &folder, QTextStream &out)
         grid.fill(row, database.hours(rows.at(row), startMs, startMs + 7 * dayMs - 1));
     const auto filled = std::count_if(grid.cells.cbegin(), grid.cells.cend(),
                                       [](int cell) { return cell != HeatCells::noSample; });
-    out << QStringLiteral("7-day heat map of 255 targets from the hourly roll-up, cold: %1 cells (%2 with data) in %3 ms\n")
+    out << QStringLiteral("7-day heat map of 255 targets from the hourly roll-up, cold: "
+                          "%1 cells (%2 with data) in %3 ms\n")
                .arg(grid.cells.size()).arg(filled).arg(timer.elapsed());
     return 0;
 }

@@ -380,9 +380,10 @@ void TestSampleStore::hourlyRollUpMatchesMinutes()
         QCOMPARE(hour.sumMicros, merged.sumMicros);
         const qint64 filled = std::count_if(hour.cells.cbegin(), hour.cells.cend(),
                                             [](const HourAggregate::Cell &cell) { return cell.sent > 0; });
-        const qint64 minutesOfHour = std::count_if(minutes.cbegin(), minutes.cend(), [&](const MinuteAggregate &minute) {
+        const auto inHour = [&hour](const MinuteAggregate &minute) {
             return minute.startMs >= hour.startMs && minute.startMs < hour.startMs + HourAggregate::hourMs;
-        });
+        };
+        const qint64 minutesOfHour = std::count_if(minutes.cbegin(), minutes.cend(), inHour);
         QCOMPARE(filled, minutesOfHour);
         sent += hour.sent;
     }
