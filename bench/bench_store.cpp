@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: MIT
 // What the sample store costs: bytes a sample on disk at 255 targets over a
 // synthetic day, the time a result adds on the GUI thread, and a 30-day
-// query of one target and a 7-day heat map's query of 255 targets from a
-// cold connection. Usage: zentiro_bench_store FOLDER
+// query of one target and a 7-day heat map of 255 targets, each in a fresh
+// process on a new connection. Usage: zentiro_bench_store FOLDER [part]
 #include "core/monitoringcore.h"
+#include "history/heatcells.h"
+#include "history/latencyband.h"
+#include "history/storeheatgrid.h"
 #include "store/sampledatabase.h"
 #include "store/samplestore.h"
 
@@ -11,10 +14,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTextStream>
 
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 constexpr int targets = 255;
@@ -121,6 +127,25 @@ void bytesPerSample(const QString &folder, int flushEvery, int seconds, QTextStr
         << tableBytes(SampleStore::fileName(folder), samples);
 }
 
+// The writer thread's time for a second of 255 targets late in an hour, when
+// each target's hour is rolled up again from 59 minutes and more.
+void writerCost(const QString &folder, QTextStream &out)
+{
+    constexpr int secondsTimed = 60;
+    QDir(folder).removeRecursively();
+    QVector<Target> sources;
+    for (int index = 0; index < targets; ++index)
+        sources.append(Target(quint32(index + 11)));
+    SampleStore store({folder});
+    const qint64 hourStartMs = startMs / (60 * minuteMs) * (60 * minuteMs);
+    writeSeconds(store, sources, hourStartMs, 59 * 60, 60);
+    QElapsedTimer timer;
+    timer.start();
+    writeSeconds(store, sources, hourStartMs + 59 * minuteMs, secondsTimed, 1);
+    out << QStringLiteral("a second of 255 targets written with its roll-up, in the hour's last minute: %1 ms\n")
+               .arg(double(timer.elapsed()) / secondsTimed, 0, 'f', 1);
+}
+
 // The GUI thread's time for results with and without a store.
 double resultNanos(MonitoringCore &core)
 {
@@ -168,7 +193,7 @@ void guiCost(const QString &folder, QTextStream &out)
 }
 
 // Aggregates of 255 targets for 7 days and of one target for 30, put
-// straight into the file.
+// straight into the file with their hourly roll-up.
 void fillAggregates(const QString &folder)
 {
     QDir(folder).removeRecursively();
@@ -188,28 +213,82 @@ void fillAggregates(const QString &folder)
             database.putAggregate(address(index), startMs / minuteMs + minute,
                                   MinuteAggregate::of(startMs + minute * minuteMs, samples));
         }
+        const qint64 firstHour = HourAggregate::hourOf(startMs);
+        for (qint64 hour = firstHour; hour <= HourAggregate::hourOf(startMs + days * dayMs - 1); ++hour)
+            database.rollUpHour(address(index), hour);
         database.commit();
     }
+}
+
+// Each query in a process of its own, just started, on a new connection:
+// nothing of the file is in this process's memory (the system's page cache
+// may hold it; emptying that needs root).
+void coldQuery(const QString &folder, const QString &query, QTextStream &out)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {folder, query});
+    child.waitForFinished(-1);
+    out << child.readAllStandardOutput();
+    out.flush();
 }
 
 void queries(const QString &folder, QTextStream &out)
 {
     fillAggregates(folder);
     checkpoint(SampleStore::fileName(folder));
+    out << QStringLiteral("file with 30 days of one target and 7 days of 255: %1 bytes\n")
+               .arg(folderBytes(folder));
+    out.flush();
+    for (const char *query : {"month-minutes", "month-hours", "week-heat"})
+        coldQuery(folder, QString::fromLatin1(query), out);
+}
+
+// 30 days of one target as the history window's band: from the minute
+// aggregates in 30-minute buckets, or from the hourly roll-up, one an hour.
+int monthBand(const QString &folder, bool hours, QTextStream &out)
+{
     QElapsedTimer timer;
-    {
-        timer.start();
-        SampleStore store({folder});
-        const int minutes = store.aggregates(address(0), startMs, startMs + 30 * dayMs).size();
-        out << QStringLiteral("30 days of one target, cold: %1 minutes in %2 ms\n")
-                   .arg(minutes).arg(timer.elapsed());
+    timer.start();
+    SampleDatabase database;
+    database.attach(SampleStore::fileName(folder));
+    const qint64 toMs = startMs + 30 * dayMs - 1;
+    QVector<LatencyBand> bands;
+    if (hours) {
+        QVector<MinuteAggregate> totals;
+        for (const HourAggregate &hour : database.hours(address(0), startMs, toMs))
+            totals.append(hour.total());
+        bands = LatencyBand::of(totals, startMs, HourAggregate::hourMs);
+    } else {
+        // As the window did before the roll-up: 30 minutes a bucket.
+        bands = LatencyBand::of(database.aggregates(address(0), startMs, toMs), startMs, 30 * minuteMs);
     }
-    timer.restart();
-    SampleStore store({folder});
-    qint64 minutes = 0;
+    out << QStringLiteral("30 days of one target from the %1, cold: %2 band points in %3 ms\n")
+               .arg(hours ? QStringLiteral("hourly roll-up") : QStringLiteral("minute aggregates"))
+               .arg(bands.size()).arg(timer.elapsed());
+    return 0;
+}
+
+// The 7-day heat map's cells of 255 targets, one a minute.
+int weekHeat(const QString &folder, QTextStream &out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    SampleDatabase database;
+    database.attach(SampleStore::fileName(folder));
+    QStringList rows;
     for (int index = 0; index < targets; ++index)
-        minutes += store.aggregates(address(index), startMs, startMs + 7 * dayMs).size();
-    out << QStringLiteral("7 days of 255 targets, cold: %1 minutes in %2 ms\n").arg(minutes).arg(timer.elapsed());
+        rows.append(address(index));
+    constexpr int weekMinutes = 7 * 24 * 60;
+    StoreHeatGrid grid = StoreHeatGrid::empty(rows, startMs, weekMinutes);
+    for (int row = 0; row < rows.size(); ++row)
+        grid.fill(row, database.hours(rows.at(row), startMs, startMs + 7 * dayMs - 1));
+    const auto filled = std::count_if(grid.cells.cbegin(), grid.cells.cend(),
+                                      [](int cell) { return cell != HeatCells::noSample; });
+    out << QStringLiteral("7-day heat map of 255 targets from the hourly roll-up, cold: "
+                          "%1 cells (%2 with data) in %3 ms\n")
+               .arg(grid.cells.size()).arg(filled).arg(timer.elapsed());
+    return 0;
 }
 } // namespace
 
@@ -218,16 +297,24 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QTextStream out(stdout);
     if (argc < 2 || argc > 3) {
-        out << "usage: zentiro_bench_store FOLDER [bytes|gui|queries] (FOLDER's contents are replaced)\n";
+        out << "usage: zentiro_bench_store FOLDER [bytes|writer|gui|queries] (FOLDER's contents are replaced)\n";
         return 2;
     }
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const QString part = argc == 3 ? QString::fromLocal8Bit(argv[2]) : QString();
+    if (part == QLatin1String("month-minutes") || part == QLatin1String("month-hours"))
+        return monthBand(folder, part == QLatin1String("month-hours"), out);
+    if (part == QLatin1String("week-heat"))
+        return weekHeat(folder, out);
     out << "SQLite " << sqlite3_libversion() << "\n";
     if (part.isEmpty() || part == QLatin1String("bytes")) {
         bytesPerSample(folder, 1, 3600, out);
         out.flush();
         bytesPerSample(folder, 60, 24 * 3600, out);
+        out.flush();
+    }
+    if (part.isEmpty() || part == QLatin1String("writer")) {
+        writerCost(folder, out);
         out.flush();
     }
     if (part.isEmpty() || part == QLatin1String("gui")) {

@@ -3,6 +3,9 @@
 
 #include "history/heatmapview.h"
 #include "history/latencycolours.h"
+#include "history/storeheatview.h"
+#include "history/storerangereader.h"
+#include "store/minuteaggregate.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -15,10 +18,14 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 constexpr int rangeMinutes[] = {5, 10, 30, 60};
 constexpr int defaultRange = 1;
+// Beyond the hour in memory, from the store: 6 h, 24 h, 7 days.
+constexpr int farRangeMinutes[] = {6 * 60, 24 * 60, 7 * 24 * 60};
+constexpr int nearestMinutes = 60;
 constexpr int legendBarWidth = 240;
 constexpr int legendBarHeight = 12;
 constexpr int legendHeight = 32;
@@ -73,6 +80,8 @@ QPixmap legendPixmap(const QFont &font, const QColor &text)
 HeatMapWindow::HeatMapWindow(const TargetHistories &histories, QWidget *parent)
     : QWidget(parent, Qt::Window),
       map(new HeatMapView(histories)),
+      farMap(new StoreHeatView(this)),
+      reader(new StoreRangeReader(this)),
       rangeBox(new QComboBox(this)),
       scrollArea(new QScrollArea(this)),
       hoverLabel(new QLabel(this))
@@ -107,6 +116,9 @@ HeatMapWindow::HeatMapWindow(const TargetHistories &histories, QWidget *parent)
     connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &HeatMapWindow::chooseRange);
     connect(map, &HeatMapView::hovered, hoverLabel, &QLabel::setText);
+    farMap->hide();
+    connect(farMap, &StoreHeatView::hovered, hoverLabel, &QLabel::setText);
+    connect(reader, &StoreRangeReader::heatArrived, this, &HeatMapWindow::showFar);
     // The newest seconds are on the right; show them whenever the map changes size.
     QScrollBar *bar = scrollArea->horizontalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, bar, [bar](int, int maximum) { bar->setValue(maximum); });
@@ -120,6 +132,12 @@ void HeatMapWindow::refresh(const QStringList &addresses, qint64 nowMs, const QS
     lastAddresses = addresses;
     lastLabels = labels;
     lastNowMs = nowMs;
+    if (farMinutes() > 0) {
+        // A far range follows the clock a minute at a time.
+        if (nowMs / MinuteAggregate::minuteMs != readForMinute || addresses != readForRows)
+            readFar();
+        return;
+    }
     map->refresh(addresses, nowMs, labels);
     if (!fitted) {
         fitted = true;
@@ -139,8 +157,63 @@ void HeatMapWindow::fitToMap()
     resize(wanted.expandedTo(minimumSizeHint()));
 }
 
+void HeatMapWindow::setStoreFile(const QString &path)
+{
+    storeFile = path;
+    if (storeFile.isEmpty() || rangeBox->count() > int(std::size(rangeMinutes)))
+        return;
+    rangeBox->addItem(QStringLiteral("6 小时"), farRangeMinutes[0]);
+    rangeBox->addItem(QStringLiteral("24 小时"), farRangeMinutes[1]);
+    rangeBox->addItem(QStringLiteral("7 天"), farRangeMinutes[2]);
+}
+
+int HeatMapWindow::farMinutes() const
+{
+    const int minutes = rangeBox->currentData().toInt();
+    return minutes > nearestMinutes ? minutes : 0;
+}
+
 void HeatMapWindow::chooseRange(int index)
 {
-    map->setMinutes(rangeBox->itemData(index).toInt());
+    const int minutes = rangeBox->itemData(index).toInt();
+    if (minutes > nearestMinutes) {
+        showInArea(farMap);
+        readFar();
+        return;
+    }
+    reader->cancel();
+    showInArea(map);
+    map->setMinutes(minutes);
     map->refresh(lastAddresses, lastNowMs, lastLabels);
+}
+
+void HeatMapWindow::showInArea(QWidget *shown)
+{
+    if (scrollArea->widget() == shown)
+        return;
+    QWidget *hidden = scrollArea->takeWidget();
+    hidden->setParent(this);
+    hidden->hide();
+    scrollArea->setWidget(shown);
+    shown->show();
+}
+
+// The minutes up to the current one, read off the GUI thread.
+void HeatMapWindow::readFar()
+{
+    const int minutes = farMinutes();
+    readForMinute = lastNowMs / MinuteAggregate::minuteMs;
+    readForRows = lastAddresses;
+    const qint64 fromMs = (readForMinute + 1 - minutes) * MinuteAggregate::minuteMs;
+    if (farMap->grid().isEmpty())
+        hoverLabel->setText(QStringLiteral("正在读取长期历史…"));
+    reader->readHeat(storeFile, lastAddresses, fromMs, minutes);
+}
+
+void HeatMapWindow::showFar(const StoreHeatGrid &grid)
+{
+    const bool first = farMap->grid().isEmpty();
+    farMap->setGrid(grid, grid.rows == lastAddresses ? lastLabels : QStringList());
+    if (first)
+        hoverLabel->clear();
 }

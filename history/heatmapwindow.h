@@ -6,6 +6,9 @@
 #include <QWidget>
 
 class HeatMapView;
+class StoreHeatView;
+class StoreRangeReader;
+struct StoreHeatGrid;
 class QComboBox;
 class QLabel;
 class QScrollArea;
@@ -21,14 +24,28 @@ public:
     explicit HeatMapWindow(const TargetHistories &histories, QWidget *parent = nullptr);
 
     HeatMapView *view() const { return map; }
+    StoreHeatView *farView() const { return farMap; }
+    // With the store on, the ranges beyond the hour kept in memory: read
+    // from its file, one cell per minute.
+    void setStoreFile(const QString &path);
     void refresh(const QStringList &addresses, qint64 nowMs,
                  const QStringList &labels = QStringList());
 
 private:
     void chooseRange(int index);
     void fitToMap();
+    void showInArea(QWidget *shown);
+    void readFar();
+    void showFar(const StoreHeatGrid &grid);
+    int farMinutes() const;
 
     HeatMapView *map;
+    StoreHeatView *farMap;
+    StoreRangeReader *reader;
+    QString storeFile;
+    // What the far range was last read for: read again when either changes.
+    qint64 readForMinute = -1;
+    QStringList readForRows;
     QComboBox *rangeBox;
     QScrollArea *scrollArea;
     QLabel *hoverLabel;

@@ -83,6 +83,8 @@ HeatMapWindow *HistoryViews::openHeatMap()
 {
     if (!heatMapWindow) {
         heatMapWindow = new HeatMapWindow(store, window);
+        if (storeFile)
+            heatMapWindow->setStoreFile(storeFile());
         const QStringList addresses = tableAddresses();
         heatMapWindow->refresh(addresses, now(), tableLabels(addresses));
     }

@@ -9,6 +9,7 @@
 #include "history/latencychart.h"
 #include "history/outagepaths.h"
 #include "history/outages.h"
+#include "history/periodpicker.h"
 #include "history/reportwindow.h"
 #include "history/storerangereader.h"
 
@@ -67,6 +68,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
       chart(new LatencyChart(this)),
       deletedLabel(new QLabel(QStringLiteral("该目标所在的行已删除，此窗口不再更新。"), this)),
       rangeBox(new QComboBox(this)),
+      periodPicker(new PeriodPicker(this)),
       rangeReader(new StoreRangeReader(this)),
       storeLabel(new QLabel(this)),
       reportButton(new QPushButton(QStringLiteral("报告…"), this)),
@@ -100,6 +102,7 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
     controls->addStretch();
     controls->addWidget(new QLabel(QStringLiteral("时间范围"), this));
     controls->addWidget(rangeBox);
+    controls->addWidget(periodPicker);
     controls->addWidget(exportButton);
     controls->addWidget(reportButton);
 
@@ -114,6 +117,8 @@ HistoryWindow::HistoryWindow(const QString &address, QWidget *parent)
 
     connect(rangeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &HistoryWindow::chooseRange);
     connect(rangeReader, &StoreRangeReader::arrived, this, &HistoryWindow::showStoredRange);
+    connect(chart, &LatencyChart::periodChanged, this, &HistoryWindow::followPeriod);
+    connect(periodPicker, &PeriodPicker::chosen, this, &HistoryWindow::showPeriodFrom);
     connect(exportButton, &QPushButton::clicked, this, &HistoryWindow::chooseExportFile);
     connect(reportButton, &QPushButton::clicked, this, &HistoryWindow::openReport);
     chart->setHistory(&shown, nowMs);
@@ -179,7 +184,7 @@ void HistoryWindow::showHistory(const SampleHistory *history, qint64 now)
     nowMs = now;
     chart->setHistory(&shown, nowMs);
     // A far range follows the clock a minute at a time, read again from the store.
-    if (showsStoredRange() && nowMs - readUpToMs >= ChartScale::msPerMinute)
+    if (showsStoredRange() && chart->followsNow() && nowMs - readUpToMs >= ChartScale::msPerMinute)
         readStoredRange();
     showStatistics();
     showOutages();
@@ -201,6 +206,7 @@ void HistoryWindow::chooseRange(int index)
 {
     const qint64 spanMs = rangeBox->itemData(index).toLongLong();
     chart->setSpan(spanMs);
+    periodPicker->setStart(chart->shownFromMs());
     rangeReader->cancel();
     chart->setBands({}, 0);
     storeLabel->setVisible(spanMs > keptSpanMs);
@@ -228,11 +234,41 @@ void HistoryWindow::readStoredRange()
 void HistoryWindow::showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs)
 {
     const qint64 bucketMs = LatencyBand::bucketMsFor(toMs - fromMs);
-    const QVector<LatencyBand> bands = LatencyBand::of(minutes, fromMs, bucketMs);
+    const QVector<LatencyBand> bands =
+        LatencyBand::of(minutes, LatencyBand::originFor(fromMs, toMs - fromMs), bucketMs);
     chart->setBands(bands, bucketMs);
+    loadedFromMs = fromMs;
+    loadedToMs = toMs;
+    loadedBucketMs = bucketMs;
     storeLabel->setText(bands.isEmpty() ? QStringLiteral("长期历史中没有这段时间的样本。")
                                         : QStringLiteral("长期历史：每格 %1 分钟的最小–最大范围与平均值")
                                               .arg(bucketMs / ChartScale::msPerMinute));
+}
+
+// Zoomed or panned with the mouse: a far range is read again for the period
+// in sight where the bands on show are too coarse for it or do not cover it.
+void HistoryWindow::followPeriod(qint64 fromMs, qint64 toMs)
+{
+    periodPicker->setStart(fromMs);
+    if (!showsStoredRange())
+        return;
+    if (chart->followsNow()) {
+        readStoredRange();
+        return;
+    }
+    if (LatencyBand::bucketMsFor(toMs - fromMs) < loadedBucketMs || fromMs < loadedFromMs || toMs > loadedToMs)
+        rangeReader->read(storeFile, target, fromMs, toMs);
+}
+
+// The chosen range's length from a time picked; one reaching now is the range itself.
+void HistoryWindow::showPeriodFrom(qint64 fromMs)
+{
+    const qint64 spanMs = chart->span();
+    if (fromMs + spanMs >= nowMs)
+        chart->followNow();
+    else
+        chart->showPeriod(fromMs, fromMs + spanMs);
+    followPeriod(chart->shownFromMs(), chart->shownToMs());
 }
 
 void HistoryWindow::setOutageRules(const StateRules &rules)

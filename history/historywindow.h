@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class LatencyChart;
+class PeriodPicker;
 class StoreRangeReader;
 class QComboBox;
 class QLabel;
@@ -55,6 +56,8 @@ private:
     bool showsStoredRange() const;
     void readStoredRange();
     void showStoredRange(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 toMs);
+    void followPeriod(qint64 fromMs, qint64 toMs);
+    void showPeriodFrom(qint64 fromMs);
     void chooseExportFile();
     void showStatistics();
     QWidget *buildStatistics();
@@ -71,8 +74,13 @@ private:
     LatencyChart *chart;
     QLabel *deletedLabel;
     QComboBox *rangeBox;
+    PeriodPicker *periodPicker;
     QString storeFile;
     qint64 readUpToMs = 0;
+    // The period and bucket of the far range's bands on show.
+    qint64 loadedFromMs = 0;
+    qint64 loadedToMs = 0;
+    qint64 loadedBucketMs = 0;
     StoreRangeReader *rangeReader;
     QLabel *storeLabel;
     QPushButton *reportButton;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "history/latencyband.h"
 
+#include "store/houraggregate.h"
+
 namespace {
 constexpr double bandMicrosPerMs = 1000.0;
 
@@ -21,9 +23,16 @@ LatencyBand bandOf(const MinuteAggregate &merged)
 
 qint64 LatencyBand::bucketMsFor(qint64 spanMs)
 {
+    if (hourly(spanMs))
+        return HourAggregate::hourMs;
     const qint64 minutes = spanMs / MinuteAggregate::minuteMs;
     const qint64 perBucket = qMax<qint64>(1, (minutes + mostBuckets - 1) / mostBuckets);
     return perBucket * MinuteAggregate::minuteMs;
+}
+
+qint64 LatencyBand::originFor(qint64 fromMs, qint64 spanMs)
+{
+    return hourly(spanMs) ? HourAggregate::hourOf(fromMs) * HourAggregate::hourMs : fromMs;
 }
 
 QVector<LatencyBand> LatencyBand::of(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 bucketMs)

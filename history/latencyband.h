@@ -22,8 +22,15 @@ struct LatencyBand
 
     double lossFraction() const { return sent > 0 ? double(lost) / double(sent) : 0.0; }
 
+    // Beyond this, a bucket is a clock hour, read from the store's hourly
+    // roll-up (720 for 30 days).
+    static constexpr qint64 mostMinuteBucketsMs = 7 * 24 * 60 * MinuteAggregate::minuteMs;
+
     // Whole minutes a bucket spans for a range of spanMs.
     static qint64 bucketMsFor(qint64 spanMs);
+    static bool hourly(qint64 spanMs) { return spanMs > mostMinuteBucketsMs; }
+    // Where the buckets of a range from fromMs start: hourly ones on the clock's hours.
+    static qint64 originFor(qint64 fromMs, qint64 spanMs);
     // The minutes (in time order) merged into buckets of bucketMs from fromMs.
     static QVector<LatencyBand> of(const QVector<MinuteAggregate> &minutes, qint64 fromMs, qint64 bucketMs);
 };

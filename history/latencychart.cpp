@@ -5,7 +5,10 @@
 #include "history/historystatistics.h"
 #include "history/samplehistory.h"
 
+#include <QDateTime>
 #include <QEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -73,6 +76,12 @@ QString tickLabel(qint64 minutes, qint64 spanMinutes)
     return QStringLiteral("-%1 小时").arg(minutes / minutesPerHour);
 }
 
+// A notch of the wheel shows this much of the period; the other way 1/this.
+constexpr double zoomPerNotch = 0.8;
+constexpr double anglePerNotch = 120.0;
+constexpr int tickMarkLength = 4;
+constexpr int tickLabelHalfWidth = 45;
+
 void drawSegment(QPainter &painter, QPolygonF &segment)
 {
     if (segment.size() == 1)
@@ -114,6 +123,31 @@ void LatencyChart::setBands(const QVector<LatencyBand> &bands, qint64 bucketMs)
 void LatencyChart::setSpan(qint64 span)
 {
     spanMs = qMax<qint64>(span, ChartScale::msPerMinute);
+    pinned = false;
+    update();
+}
+
+qint64 LatencyChart::shownToMs() const
+{
+    return pinned ? pinnedToMs : nowMs;
+}
+
+qint64 LatencyChart::shownSpan() const
+{
+    return pinned ? pinnedSpanMs : spanMs;
+}
+
+void LatencyChart::showPeriod(qint64 fromMs, qint64 toMs)
+{
+    pinnedSpanMs = qMax(toMs - fromMs, ChartScale::msPerMinute);
+    pinnedToMs = fromMs + pinnedSpanMs;
+    pinned = true;
+    update();
+}
+
+void LatencyChart::followNow()
+{
+    pinned = false;
     update();
 }
 
@@ -148,12 +182,14 @@ void LatencyChart::paintEvent(QPaintEvent *)
         paintBands(painter, plot);
         return;
     }
-    const int begin = history ? history->firstAfter(nowMs - spanMs) : 0;
-    const int end = history ? history->size() : 0;
+    const int begin = history ? history->firstAfter(shownFromMs()) : 0;
+    const int end = history ? history->firstAfter(shownToMs()) : 0;
     const LatencyAxis axis = latencyAxis(history ? slowestVisible(begin, end) : 0);
 
     QPainter painter(this);
     painter.drawPixmap(0, 0, background(axis.step, axis.lines));
+    // Panned into the past, later samples lie right of the plot.
+    painter.setClipRect(plot.adjusted(0, -1, 1, 1));
     drawOutages(painter, plot);
     if (begin >= end) {
         painter.setPen(palette().color(QPalette::Text));
@@ -176,7 +212,8 @@ const QPixmap &LatencyChart::background(int stepMs, int lines)
     // size; drawing the texts every second would cost more than the samples.
     const qreal ratio = devicePixelRatioF();
     if (backgroundCache.isNull() || backgroundCache.size() != size() * ratio
-        || cachedStep != stepMs || cachedLines != lines || cachedSpan != spanMs) {
+        || cachedStep != stepMs || cachedLines != lines || cachedSpan != spanMs
+        || cachedView != (pinned ? pinnedToMs - pinnedSpanMs : 0) || cachedViewSpan != shownSpan()) {
         QPixmap pixmap(size() * ratio);
         pixmap.setDevicePixelRatio(ratio);
         QPainter painter(&pixmap);
@@ -190,6 +227,8 @@ const QPixmap &LatencyChart::background(int stepMs, int lines)
         cachedStep = stepMs;
         cachedLines = lines;
         cachedSpan = spanMs;
+        cachedView = pinned ? pinnedToMs - pinnedSpanMs : 0;
+        cachedViewSpan = shownSpan();
     }
     return backgroundCache;
 }
@@ -211,6 +250,10 @@ void LatencyChart::drawGrid(QPainter &painter, const QRect &plot, int stepMs, in
 
 void LatencyChart::drawTimeAxis(QPainter &painter, const QRect &plot) const
 {
+    if (pinned) {
+        drawClockAxis(painter, plot);
+        return;
+    }
     const qint64 spanMinutes = spanMs / ChartScale::msPerMinute;
     const qint64 tick = farTick(spanMinutes);
     painter.setPen(palette().color(QPalette::Text));
@@ -227,8 +270,8 @@ void LatencyChart::drawOutages(QPainter &painter, const QRect &plot) const
 {
     // At least a pixel wide, so that a short outage in a long span shows.
     constexpr double narrowest = 1.0;
-    const double startMs = double(nowMs - spanMs);
-    const double xScale = plot.width() / double(spanMs);
+    const double startMs = double(shownFromMs());
+    const double xScale = plot.width() / double(shownSpan());
     const double left = plot.left();
     const double right = plot.left() + plot.width();
     for (const Outage &outage : shownOutages) {
@@ -244,8 +287,8 @@ void LatencyChart::drawOutages(QPainter &painter, const QRect &plot) const
 
 void LatencyChart::drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const
 {
-    const double startMs = double(nowMs - spanMs);
-    const double xScale = plot.width() / double(spanMs);
+    const double startMs = double(shownFromMs());
+    const double xScale = plot.width() / double(shownSpan());
     const double yScale = plot.height() / double(topMs);
     QVector<QLineF> losses;
     QVector<QPolygonF> segments(1);
@@ -312,13 +355,14 @@ void LatencyChart::paintBands(QPainter &painter, const QRect &plot)
         slowest = qMax(slowest, band.maxMs);
     const LatencyAxis axis = latencyAxis(int(std::ceil(slowest)));
     painter.drawPixmap(0, 0, background(axis.step, axis.lines));
+    painter.setClipRect(plot.adjusted(0, -1, 1, 1));
     drawBands(painter, plot, axis.top());
 }
 
 void LatencyChart::drawBands(QPainter &painter, const QRect &plot, int topMs) const
 {
-    const double startMs = double(nowMs - spanMs);
-    const double xScale = plot.width() / double(spanMs);
+    const double startMs = double(shownFromMs());
+    const double xScale = plot.width() / double(shownSpan());
     const double yScale = plot.height() / double(topMs);
     const double width = qMax(1.0, bandMs * xScale);
     QVector<QPolygonF> means(1);
@@ -346,4 +390,100 @@ void LatencyChart::drawBands(QPainter &painter, const QRect &plot, int topMs) co
     painter.setPen(line);
     for (QPolygonF &segment : means)
         drawSegment(painter, segment);
+}
+
+// Pinned to a period: the ticks on the clock's whole minutes, hours or days.
+void LatencyChart::drawClockAxis(QPainter &painter, const QRect &plot) const
+{
+    const qint64 fromMs = shownFromMs();
+    const qint64 viewSpan = shownSpan();
+    const qint64 tickMs = qMax<qint64>(1, farTick(viewSpan / ChartScale::msPerMinute)) * ChartScale::msPerMinute;
+    const qint64 offsetMs = qint64(QDateTime::fromMSecsSinceEpoch(fromMs).offsetFromUtc()) * 1000;
+    const QString format = viewSpan <= minutesPerDay * ChartScale::msPerMinute ? QStringLiteral("HH:mm")
+                                                                                : QStringLiteral("MM-dd HH:mm");
+    painter.setPen(palette().color(QPalette::Text));
+    qint64 tick = ((fromMs + offsetMs + tickMs - 1) / tickMs) * tickMs - offsetMs;
+    for (; tick <= fromMs + viewSpan; tick += tickMs) {
+        const int x = plot.left() + int(double(tick - fromMs) / double(viewSpan) * plot.width());
+        painter.drawLine(x, plot.bottom(), x, plot.bottom() + tickMarkLength);
+        const QRect box(x - tickLabelHalfWidth, plot.bottom() + 5, 2 * tickLabelHalfWidth, bottomMargin - 5);
+        painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
+                         QDateTime::fromMSecsSinceEpoch(tick).toString(format));
+    }
+}
+
+// Shows a period of at most the chosen span ending no later than now; one
+// reaching now with the whole span is the chosen range again.
+void LatencyChart::moveTo(qint64 toMs, qint64 viewSpan)
+{
+    viewSpan = qBound(ChartScale::msPerMinute, viewSpan, spanMs);
+    toMs = qMin(toMs, nowMs);
+    if (viewSpan == spanMs && toMs == nowMs)
+        followNow();
+    else
+        showPeriod(toMs - viewSpan, toMs);
+}
+
+void LatencyChart::wheelEvent(QWheelEvent *event)
+{
+    const double notches = event->angleDelta().y() / anglePerNotch;
+    const QRect plot = plotArea();
+    if (notches == 0 || plot.width() <= 0) {
+        event->ignore();
+        return;
+    }
+    // The time under the cursor stays under it.
+    const double at = qBound(0.0, (event->position().x() - plot.left()) / plot.width(), 1.0);
+    const double atMs = shownFromMs() + at * shownSpan();
+    const auto viewSpan = qint64(std::llround(shownSpan() * std::pow(zoomPerNotch, notches)));
+    const qint64 bounded = qBound(ChartScale::msPerMinute, viewSpan, spanMs);
+    moveTo(qint64(std::llround(atMs + (1.0 - at) * bounded)), bounded);
+    emit periodChanged(shownFromMs(), shownToMs());
+    event->accept();
+}
+
+void LatencyChart::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    dragFromX = event->pos().x();
+    dragToMs = shownToMs();
+}
+
+void LatencyChart::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragFromX >= 0 && (event->buttons() & Qt::LeftButton))
+        dragTo(event->pos().x());
+}
+
+void LatencyChart::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || dragFromX < 0)
+        return;
+    const bool moved = event->pos().x() != dragFromX;
+    if (moved)
+        dragTo(event->pos().x());
+    dragFromX = -1;
+    if (moved)
+        emit periodChanged(shownFromMs(), shownToMs());
+}
+
+// Dragged right, the period moves into the past.
+void LatencyChart::dragTo(int x)
+{
+    const QRect plot = plotArea();
+    if (plot.width() <= 0)
+        return;
+    const double msPerPixel = double(shownSpan()) / plot.width();
+    moveTo(dragToMs - qint64(std::llround((x - dragFromX) * msPerPixel)), shownSpan());
+}
+
+void LatencyChart::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    followNow();
+    emit periodChanged(shownFromMs(), shownToMs());
 }

@@ -26,6 +26,15 @@ public:
     // The chart shows the spanMs up to now.
     void setSpan(qint64 spanMs);
     qint64 span() const { return spanMs; }
+    // The time shown: the span up to now, unless the mouse or the caller
+    // has pinned another period.
+    qint64 shownFromMs() const { return shownToMs() - shownSpan(); }
+    qint64 shownToMs() const;
+    qint64 shownSpan() const;
+    bool followsNow() const { return !pinned; }
+    void showPeriod(qint64 fromMs, qint64 toMs);
+    // Back to the span up to now.
+    void followNow();
     // Down periods, shaded over their time; an ongoing one reaches now.
     void setOutages(const QVector<Outage> &outages);
     const QVector<Outage> &outages() const { return shownOutages; }
@@ -37,8 +46,17 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // The mouse zoomed, panned or went back to the chosen range.
+    void periodChanged(qint64 fromMs, qint64 toMs);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -47,6 +65,9 @@ private:
     int slowestVisible(int begin, int end) const;
     void drawGrid(QPainter &painter, const QRect &plot, int stepMs, int lines) const;
     void drawTimeAxis(QPainter &painter, const QRect &plot) const;
+    void drawClockAxis(QPainter &painter, const QRect &plot) const;
+    void moveTo(qint64 toMs, qint64 viewSpan);
+    void dragTo(int x);
     void drawOutages(QPainter &painter, const QRect &plot) const;
     void drawSamples(QPainter &painter, const QRect &plot, int begin, int topMs) const;
     void drawLegend(QPainter &painter, const QRect &plot) const;
@@ -63,6 +84,14 @@ private:
     int cachedStep = 0;
     int cachedLines = 0;
     qint64 cachedSpan = 0;
+    qint64 cachedView = 0;
+    qint64 cachedViewSpan = 0;
+    bool pinned = false;
+    qint64 pinnedToMs = 0;
+    qint64 pinnedSpanMs = 0;
+    // Where a drag started, and the period shown then.
+    int dragFromX = -1;
+    qint64 dragToMs = 0;
 };
 
 #endif // ZENTIRO_LATENCYCHART_H

@@ -10,6 +10,8 @@
 
 namespace {
 constexpr int busyTimeoutMs = 5000;
+// 1: the hourly roll-up; a file without it gains it when opened.
+constexpr int schemaVersion = 1;
 const char *const schema =
     "CREATE TABLE IF NOT EXISTS targets(id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE);"
     "CREATE TABLE IF NOT EXISTS raw(target INTEGER NOT NULL, minute INTEGER NOT NULL,"
@@ -87,7 +89,7 @@ bool SampleDatabase::openFile(const QString &path)
 bool SampleDatabase::prepareSchema()
 {
     if (!execute("PRAGMA journal_mode=WAL") || !execute("PRAGMA synchronous=NORMAL")
-        || !execute(schema))
+        || !execute(schema) || !execute(HourTable::schema) || !upgradeSchema())
         return false;
     const int codes[] = {
         findTarget.prepare(db, "SELECT id FROM targets WHERE address=?"),
@@ -106,6 +108,29 @@ bool SampleDatabase::prepareSchema()
             return false;
         }
     }
+    lastCode = hourTable.prepare(db);
+    return lastCode == SQLITE_OK;
+}
+
+// Rolls up the minutes of a file from before the roll-up existed.
+bool SampleDatabase::upgradeSchema()
+{
+    if (checkResult("PRAGMA user_version").toInt() >= schemaVersion)
+        return true;
+    if (!begin())
+        return false;
+    HourTable upgrade;
+    lastCode = upgrade.prepare(db);
+    if (lastCode == SQLITE_OK)
+        lastCode = upgrade.rebuildAll();
+    upgrade.finalize();
+    const QByteArray version = "PRAGMA user_version=" + QByteArray::number(schemaVersion);
+    if (lastCode != SQLITE_DONE || !execute(version.constData()) || !commit()) {
+        const int failed = lastCode;
+        rollback();
+        lastCode = failed;
+        return false;
+    }
     return true;
 }
 
@@ -114,6 +139,7 @@ void SampleDatabase::close()
     for (SqliteStatement *statement : {&findTarget, &addTarget, &storeBlock, &storeAggregate,
                                        &readBlock, &readBlocks, &readAggregates})
         statement->finalize();
+    hourTable.finalize();
     ids.clear();
     sqlite3_close(db);
     db = nullptr;
@@ -215,6 +241,15 @@ bool SampleDatabase::putAggregate(const QString &address, qint64 minute,
     return lastCode == SQLITE_DONE;
 }
 
+bool SampleDatabase::rollUpHour(const QString &address, qint64 hour)
+{
+    const qint64 id = targetId(address, true);
+    if (id < 0)
+        return false;
+    lastCode = hourTable.rebuild(id, hour);
+    return lastCode == SQLITE_DONE;
+}
+
 bool SampleDatabase::prune(qint64 rawBeforeMinute, qint64 aggregatesBeforeMinute)
 {
     SqliteStatement dropRaw;
@@ -228,6 +263,9 @@ bool SampleDatabase::prune(qint64 rawBeforeMinute, qint64 aggregatesBeforeMinute
     if (lastCode != SQLITE_DONE)
         return false;
     lastCode = dropAggregates.run();
+    if (lastCode != SQLITE_DONE)
+        return false;
+    lastCode = hourTable.prune(aggregatesBeforeMinute);
     return lastCode == SQLITE_DONE;
 }
 
@@ -286,6 +324,14 @@ QVector<MinuteAggregate> SampleDatabase::aggregates(const QString &address, qint
     }
     readAggregates.reset();
     return found;
+}
+
+QVector<HourAggregate> SampleDatabase::hours(const QString &address, qint64 fromMs, qint64 toMs)
+{
+    const qint64 id = targetId(address, false);
+    if (id < 0)
+        return QVector<HourAggregate>();
+    return hourTable.read(id, HourAggregate::hourOf(fromMs), HourAggregate::hourOf(toMs));
 }
 
 QStringList SampleDatabase::targets()

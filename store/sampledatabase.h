@@ -2,6 +2,8 @@
 #ifndef ZENTIRO_SAMPLEDATABASE_H
 #define ZENTIRO_SAMPLEDATABASE_H
 
+#include "store/houraggregate.h"
+#include "store/hourtable.h"
 #include "store/minuteaggregate.h"
 #include "store/sqlitestatement.h"
 #include "store/storedsample.h"
@@ -41,6 +43,8 @@ public:
     void rollback();
     bool putBlock(const QString &address, qint64 minute, const QByteArray &blob);
     bool putAggregate(const QString &address, qint64 minute, const MinuteAggregate &aggregate);
+    // The target's hourly roll-up row made again from the hour's minutes.
+    bool rollUpHour(const QString &address, qint64 hour);
     // Raw blocks before one minute go, aggregates before another.
     bool prune(qint64 rawBeforeMinute, qint64 aggregatesBeforeMinute);
     QString errorText() const;
@@ -49,6 +53,8 @@ public:
     QByteArray block(const QString &address, qint64 minute);
     QVector<StoredSample> samples(const QString &address, qint64 fromMs, qint64 toMs);
     QVector<MinuteAggregate> aggregates(const QString &address, qint64 fromMs, qint64 toMs);
+    // The hourly roll-up of the hours that touch fromMs..toMs.
+    QVector<HourAggregate> hours(const QString &address, qint64 fromMs, qint64 toMs);
     QStringList targets();
     // "ok" for a sound file.
     QString integrityCheck();
@@ -56,6 +62,7 @@ public:
 private:
     bool openFile(const QString &path);
     bool prepareSchema();
+    bool upgradeSchema();
     bool execute(const char *sql);
     QString checkResult(const char *pragma);
     // The target's number, made when make is set; -1 when unknown.
@@ -71,6 +78,7 @@ private:
     SqliteStatement readBlock;
     SqliteStatement readBlocks;
     SqliteStatement readAggregates;
+    HourTable hourTable;
     int lastCode = 0;
 };
 

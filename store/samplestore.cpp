@@ -176,6 +176,12 @@ QVector<MinuteAggregate> SampleStore::aggregates(const QString &address, qint64 
     return database ? database->aggregates(address, fromMs, toMs) : QVector<MinuteAggregate>();
 }
 
+QVector<HourAggregate> SampleStore::hours(const QString &address, qint64 fromMs, qint64 toMs)
+{
+    SampleDatabase *database = reader();
+    return database ? database->hours(address, fromMs, toMs) : QVector<HourAggregate>();
+}
+
 QStringList SampleStore::targets()
 {
     SampleDatabase *database = reader();

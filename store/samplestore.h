@@ -65,6 +65,7 @@ public:
 
     QVector<StoredSample> samples(const QString &address, qint64 fromMs, qint64 toMs);
     QVector<MinuteAggregate> aggregates(const QString &address, qint64 fromMs, qint64 toMs);
+    QVector<HourAggregate> hours(const QString &address, qint64 fromMs, qint64 toMs);
     // Every target the file has samples of, in the order they came.
     QStringList targets();
 

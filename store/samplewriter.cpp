@@ -5,6 +5,8 @@
 #include "store/sampleblock.h"
 #include "store/sampledatabase.h"
 
+#include <algorithm>
+
 namespace {
 constexpr qint64 hourMs = 60 * 60 * 1000;
 constexpr qint64 minuteMs = MinuteAggregate::minuteMs;
@@ -66,11 +68,31 @@ SampleWriter::Outcome SampleWriter::write()
 bool SampleWriter::writeAll()
 {
     for (auto entry = targets.cbegin(); entry != targets.cend(); ++entry) {
+        QVector<qint64> hours;
         for (const Block &block : entry->closed) {
             if (!writeBlock(entry.key(), block))
                 return false;
+            hours.append(floorDivide(block.minute * minuteMs, hourMs));
         }
-        if (entry->open.dirty && !writeBlock(entry.key(), entry->open))
+        if (entry->open.dirty) {
+            if (!writeBlock(entry.key(), entry->open))
+                return false;
+            hours.append(floorDivide(entry->open.minute * minuteMs, hourMs));
+        }
+        if (!rollUp(entry.key(), hours))
+            return false;
+    }
+    return true;
+}
+
+// The hours whose minutes changed are rolled up again, in the same
+// transaction, so that the roll-up never disagrees with the minutes.
+bool SampleWriter::rollUp(const QString &address, QVector<qint64> hours)
+{
+    std::sort(hours.begin(), hours.end());
+    hours.erase(std::unique(hours.begin(), hours.end()), hours.end());
+    for (qint64 hour : hours) {
+        if (!database.rollUpHour(address, hour))
             return false;
     }
     return true;

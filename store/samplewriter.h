@@ -50,6 +50,7 @@ private:
     void startMinute(const QString &address, Target &target, qint64 minute);
     bool writeBlock(const QString &address, const Block &block);
     bool writeAll();
+    bool rollUp(const QString &address, QVector<qint64> hours);
     bool pruneIfDue();
     void markWritten();
 

@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "core/monitoringcore.h"
 #include "history/samplehistory.h"
+#include "store/houraggregate.h"
 #include "store/latencysketch.h"
 #include "store/minuteaggregate.h"
 #include "store/sampleblock.h"
@@ -92,6 +95,9 @@ private slots:
     void retentionKeepsAggregates();
     void aggregatesMatchSamples_data();
     void aggregatesMatchSamples();
+    void hourlyRollUpMatchesMinutes_data();
+    void hourlyRollUpMatchesMinutes();
+    void oldFileGainsRollUp();
     void killDuringWriting();
     void reportRow_data();
     void reportRow();
@@ -317,6 +323,104 @@ void TestSampleStore::aggregatesMatchSamples()
         }
     }
     QCOMPARE(counted, qint64(samples.size()));
+}
+
+void TestSampleStore::hourlyRollUpMatchesMinutes_data()
+{
+    QTest::addColumn<QVector<StoredSample>>("samples");
+    QVector<qint64> lan;
+    for (int index = 0; index < 150; ++index)
+        lan.append(250 + (index * 37) % 200);
+    QVector<qint64> lossy = lan;
+    for (int index = 0; index < lossy.size(); index += 3)
+        lossy[index] = -1;
+    // startMs is 14 minutes into its hour: these runs cross into the next.
+    const qint64 crossing = startMs + 44 * minuteMs;
+    QTest::newRow("across an hour") << everySecond(crossing, lan);
+    QTest::newRow("every third lost") << everySecond(crossing, lossy);
+    QTest::newRow("a lost minute") << everySecond(crossing, lan.mid(0, 60))
+                                           + everySecond(crossing + minuteMs, QVector<qint64>(60, -1))
+                                           + everySecond(crossing + 2 * minuteMs, lan.mid(0, 30));
+    QTest::newRow("a gap of half an hour") << everySecond(startMs, lan.mid(0, 40))
+                                                   + everySecond(startMs + 30 * minuteMs, lan);
+    QTest::newRow("two hours apart") << everySecond(startMs, {300, -1, 900})
+                                             + everySecond(startMs + 125 * minuteMs, {40, 5000});
+}
+
+void TestSampleStore::hourlyRollUpMatchesMinutes()
+{
+    QFETCH(QVector<StoredSample>, samples);
+    SampleStore store({folder->path()});
+    addAll(store, target, samples);
+    QVERIFY(store.flush());
+    const qint64 fromMs = samples.first().timeMs;
+    const qint64 toMs = samples.last().timeMs;
+    const QVector<MinuteAggregate> minutes = store.aggregates(target, fromMs - HourAggregate::hourMs,
+                                                              toMs + HourAggregate::hourMs);
+    const QVector<HourAggregate> hours = store.hours(target, fromMs, toMs);
+    QVERIFY(!hours.isEmpty());
+    qint64 sent = 0;
+    for (const HourAggregate &hour : hours) {
+        QCOMPARE(hour.startMs % HourAggregate::hourMs, qint64(0));
+        MinuteAggregate merged;
+        merged.startMs = hour.startMs;
+        for (const MinuteAggregate &minute : minutes) {
+            if (minute.startMs < hour.startMs || minute.startMs >= hour.startMs + HourAggregate::hourMs)
+                continue;
+            merged.merge(minute);
+            const HourAggregate::Cell cell = hour.cells.at(int((minute.startMs - hour.startMs) / minuteMs));
+            QCOMPARE(cell.sent, minute.sent);
+            QCOMPARE(cell.lost, minute.lost);
+            QCOMPARE(cell.meanMicros, minute.answered() > 0 ? qint64(std::llround(minute.meanMicros())) : -1);
+        }
+        QCOMPARE(hour.sent, merged.sent);
+        QCOMPARE(hour.lost, merged.lost);
+        QCOMPARE(hour.minMicros, merged.minMicros);
+        QCOMPARE(hour.maxMicros, merged.maxMicros);
+        QCOMPARE(hour.sumMicros, merged.sumMicros);
+        const qint64 filled = std::count_if(hour.cells.cbegin(), hour.cells.cend(),
+                                            [](const HourAggregate::Cell &cell) { return cell.sent > 0; });
+        const auto inHour = [&hour](const MinuteAggregate &minute) {
+            return minute.startMs >= hour.startMs && minute.startMs < hour.startMs + HourAggregate::hourMs;
+        };
+        const qint64 minutesOfHour = std::count_if(minutes.cbegin(), minutes.cend(), inHour);
+        QCOMPARE(filled, minutesOfHour);
+        sent += hour.sent;
+    }
+    QCOMPARE(sent, qint64(samples.size()));
+}
+
+// A file from before the roll-up: its minutes are rolled up when it opens.
+void TestSampleStore::oldFileGainsRollUp()
+{
+    const QVector<StoredSample> samples = everySecond(startMs + 40 * minuteMs, QVector<qint64>(900, 420))
+        + everySecond(startMs + 70 * minuteMs, {-1, -1, 380});
+    QVector<HourAggregate> expected;
+    {
+        SampleStore store({folder->path()});
+        addAll(store, target, samples);
+        QVERIFY(store.flush());
+        expected = store.hours(target, startMs, samples.last().timeMs);
+    }
+    QCOMPARE(expected.size(), 2);
+    sqlite3 *db = nullptr;
+    QCOMPARE(sqlite3_open(QFile::encodeName(SampleStore::fileName(folder->path())).constData(), &db), SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db, "DROP TABLE hours; PRAGMA user_version=0", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    SampleStore store({folder->path()});
+    store.start();
+    QVERIFY(store.flush());
+    const QVector<HourAggregate> upgraded = store.hours(target, startMs, samples.last().timeMs);
+    QCOMPARE(upgraded.size(), expected.size());
+    for (int index = 0; index < expected.size(); ++index) {
+        QCOMPARE(upgraded.at(index).startMs, expected.at(index).startMs);
+        QCOMPARE(upgraded.at(index).sent, expected.at(index).sent);
+        QCOMPARE(upgraded.at(index).lost, expected.at(index).lost);
+        QCOMPARE(upgraded.at(index).sumMicros, expected.at(index).sumMicros);
+        QCOMPARE(upgraded.at(index).cells, expected.at(index).cells);
+    }
+    QCOMPARE(store.samples(target, startMs, samples.last().timeMs), samples);
 }
 
 void TestSampleStore::killDuringWriting()

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The history window's far ranges and the report window, read from a store
 // the test fills.
+#include "history/heatcells.h"
+#include "history/heatmapwindow.h"
 #include "history/historywindow.h"
+#include "history/storeheatview.h"
+#include "history/targethistories.h"
 #include "history/latencyband.h"
 #include "history/latencychart.h"
 #include "history/reportwindow.h"
 #include "store/samplestore.h"
+#include "support/mousewheel.h"
 
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -16,11 +22,14 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 #include <memory>
 
 namespace {
 constexpr qint64 minuteMs = MinuteAggregate::minuteMs;
 constexpr qint64 dayMs = 24 * 60 * minuteMs;
+constexpr qint64 hourMs = 60 * minuteMs;
 // A minute's start, well in the past, so that nothing depends on today.
 constexpr qint64 endMs = 1700000040000;
 constexpr qint64 filledMs = 2 * dayMs;
@@ -67,8 +76,9 @@ QVector<Synthetic> twoDays()
 // What the band over [endMs - spanMs, endMs) must show, worked out from the samples.
 QVector<LatencyBand> expectedBands(const QVector<Synthetic> &samples, qint64 spanMs)
 {
-    const qint64 fromMs = endMs - spanMs;
     const qint64 bucketMs = LatencyBand::bucketMsFor(spanMs);
+    // Hourly buckets lie on the clock's hours.
+    const qint64 fromMs = bucketMs == hourMs ? (endMs - spanMs) / hourMs * hourMs : endMs - spanMs;
     QVector<LatencyBand> bands;
     qint64 sum = 0;
     for (const Synthetic &sample : samples) {
@@ -107,12 +117,18 @@ private slots:
     void nearRangeShowsTheSamples();
     void farRangeWithoutAStore();
     void farRangeFollowsTheClock();
+    void heatMapOverAWeek();
+    void wheelZoomsAroundTheCursor();
+    void zoomBelowTheBandsReadsAgain();
+    void dragPansAndDoubleClickReturns();
+    void pickedStartShowsThatDay();
     void reportListsTheWorstFirst();
     void reportExportsItsCsv();
 
 private:
     void chooseRange(HistoryWindow &window, const QString &caption);
     ReportWindow *openReport(HistoryWindow &window);
+    LatencyChart *openFarRange(HistoryWindow &window, const QString &caption);
 
     QTemporaryDir folder;
     QString storeFile;
@@ -172,7 +188,8 @@ void TestStoreViews::farRangeShowsTheBand_data()
     QTest::newRow("6 hours") << QStringLiteral("6 小时") << 6 * 60 * minuteMs << qint64(1);
     QTest::newRow("24 hours") << QStringLiteral("24 小时") << dayMs << qint64(1);
     QTest::newRow("7 days") << QStringLiteral("7 天") << 7 * dayMs << qint64(7);
-    QTest::newRow("30 days") << QStringLiteral("30 天") << 30 * dayMs << qint64(30);
+    // A month from the hourly roll-up: 720 buckets.
+    QTest::newRow("30 days") << QStringLiteral("30 天") << 30 * dayMs << qint64(60);
 }
 
 void TestStoreViews::farRangeShowsTheBand()
@@ -264,6 +281,179 @@ void TestStoreViews::farRangeFollowsTheClock()
     window.showHistory(nullptr, endMs + laterMs);
     QTRY_COMPARE_WITH_TIMEOUT(chart->bands().last().startMs, endMs + laterMs - minuteMs, generousMs);
     QCOMPARE(chart->bands().size(), 65);
+}
+
+// What the heat map's cell of each minute from fromMs must hold.
+static std::vector<int> expectedHeatRow(const QVector<Synthetic> &samples, qint64 fromMs, int columns)
+{
+    const auto size = std::size_t(columns);
+    std::vector<qint64> sent(size, 0), lost(size, 0), sum(size, 0);
+    for (const Synthetic &sample : samples) {
+        const qint64 column = (sample.timeMs - fromMs) / minuteMs;
+        if (sample.timeMs < fromMs || column >= columns)
+            continue;
+        ++sent[std::size_t(column)];
+        if (sample.micros < 0)
+            ++lost[std::size_t(column)];
+        else
+            sum[std::size_t(column)] += sample.micros;
+    }
+    std::vector<int> cells(std::size_t(columns), HeatCells::noSample);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        if (sent[column] == 0)
+            continue;
+        const qint64 answered = sent[column] - lost[column];
+        cells[column] = lost[column] * 2 >= sent[column]
+            ? HeatCells::lostCell
+            : int(std::llround(double(sum[column]) / double(answered)));
+    }
+    return cells;
+}
+
+void TestStoreViews::heatMapOverAWeek()
+{
+    constexpr int weekMinutes = 7 * 24 * 60;
+    const QString unknown = QStringLiteral("192.0.2.99");
+    TargetHistories histories;
+    HeatMapWindow window(histories);
+    window.setStoreFile(storeFile);
+    window.refresh({target, unknown}, endMs);
+    window.show();
+    auto *box = window.findChild<QComboBox *>(QStringLiteral("heatMapRangeComboBox"));
+    QVERIFY(box);
+    const int index = box->findText(QStringLiteral("7 天"));
+    QVERIFY(index >= 0);
+    box->setCurrentIndex(index);
+    auto *view = window.findChild<StoreHeatView *>(QStringLiteral("storeHeatMapView"));
+    QVERIFY(view);
+    QTRY_VERIFY_WITH_TIMEOUT(!view->grid().isEmpty(), generousMs);
+    QVERIFY(view->isVisible());
+
+    const StoreHeatGrid &grid = view->grid();
+    QCOMPARE(grid.columns, weekMinutes);
+    QCOMPARE(grid.rows, QStringList({target, unknown}));
+    QCOMPARE(grid.fromMs + qint64(weekMinutes) * minuteMs, endMs + minuteMs);
+    const std::vector<int> expected = expectedHeatRow(samples, grid.fromMs, grid.columns);
+    int lostCells = 0;
+    for (int column = 0; column < grid.columns; ++column) {
+        QCOMPARE(grid.at(0, column), expected[std::size_t(column)]);
+        QCOMPARE(grid.at(1, column), HeatCells::noSample);
+        lostCells += grid.at(0, column) == HeatCells::lostCell ? 1 : 0;
+    }
+    QCOMPARE(lostCells, int(std::count(expected.begin(), expected.end(), HeatCells::lostCell)));
+    QVERIFY(lostCells > 0);
+    // The minute of a lost reply reads so under the mouse.
+    const int lostColumn = int(std::find(expected.begin(), expected.end(), HeatCells::lostCell) - expected.begin());
+    QVERIFY(view->describeAt(view->cellCentre(0, lostColumn)).endsWith(QStringLiteral("丢失")));
+}
+
+LatencyChart *TestStoreViews::openFarRange(HistoryWindow &window, const QString &caption)
+{
+    window.setStoreFile(storeFile);
+    window.showHistory(nullptr, endMs);
+    window.show();
+    chooseRange(window, caption);
+    auto *chart = window.findChild<LatencyChart *>(QStringLiteral("latencyChart"));
+    if (chart && !QTest::qWaitFor([chart] { return !chart->bands().isEmpty(); }, generousMs))
+        return nullptr;
+    return chart;
+}
+
+// Over the left or right edge, the period's start or end stays where it is.
+void TestStoreViews::wheelZoomsAroundTheCursor()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("24 小时"));
+    QVERIFY(chart);
+    QCOMPARE(chart->shownToMs(), endMs);
+    const int middle = chart->height() / 2;
+    MouseWheel::turn(chart, QPoint(chart->width() - 1, middle), 2);
+    QVERIFY(!chart->followsNow());
+    QCOMPARE(chart->shownSpan(), qint64(std::llround(dayMs * 0.8 * 0.8)));
+    QCOMPARE(chart->shownToMs(), endMs);
+    const qint64 fromMs = chart->shownFromMs();
+    MouseWheel::turn(chart, QPoint(0, middle), 1);
+    QCOMPARE(chart->shownFromMs(), fromMs);
+    QCOMPARE(chart->shownSpan(), qint64(std::llround(dayMs * 0.8 * 0.8 * 0.8)));
+    // Out again no further than the range chosen, which then follows the clock.
+    MouseWheel::turn(chart, QPoint(0, middle), -10);
+    QCOMPARE(chart->shownSpan(), dayMs);
+    QVERIFY(chart->followsNow());
+    QCOMPARE(chart->shownToMs(), endMs);
+}
+
+// A month is drawn an hour a bucket; zoomed to a few days the store is read
+// again for them, minutes a bucket.
+void TestStoreViews::zoomBelowTheBandsReadsAgain()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("30 天"));
+    QVERIFY(chart);
+    QCOMPARE(chart->bands().at(1).startMs - chart->bands().at(0).startMs, hourMs);
+    MouseWheel::turn(chart, QPoint(chart->width() - 1, chart->height() / 2), 10);
+    const qint64 spanMs = chart->shownSpan();
+    QVERIFY(spanMs < 4 * dayMs);
+    const qint64 bucketMs = LatencyBand::bucketMsFor(spanMs);
+    QVERIFY(bucketMs < hourMs);
+    QTRY_COMPARE_WITH_TIMEOUT(chart->bands().at(1).startMs - chart->bands().at(0).startMs, bucketMs, generousMs);
+    // Buckets of the period in sight, from its start (the data begin later).
+    QVERIFY(chart->bands().first().startMs >= chart->shownFromMs());
+    QCOMPARE((chart->bands().first().startMs - chart->shownFromMs()) % bucketMs, qint64(0));
+    auto *label = window.findChild<QLabel *>(QStringLiteral("storeRangeLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("长期历史：每格 %1 分钟的最小–最大范围与平均值").arg(bucketMs / minuteMs));
+}
+
+void TestStoreViews::dragPansAndDoubleClickReturns()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("24 小时"));
+    QVERIFY(chart);
+    const QPoint middle(chart->width() / 2, chart->height() / 2);
+    MouseWheel::turn(chart, middle, 3);
+    const qint64 spanMs = chart->shownSpan();
+    const qint64 toMs = chart->shownToMs();
+    // Dragged right: earlier times come into sight, the span stays.
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, middle + QPoint(100, 0));
+    QCOMPARE(chart->shownSpan(), spanMs);
+    const qint64 shiftMs = toMs - chart->shownToMs();
+    QVERIFY(shiftMs > 0);
+    QVERIFY(shiftMs < spanMs);
+    // Half as far back, half the shift.
+    QTest::mousePress(chart, Qt::LeftButton, Qt::NoModifier, middle);
+    QTest::mouseRelease(chart, Qt::LeftButton, Qt::NoModifier, middle - QPoint(50, 0));
+    QVERIFY(std::abs(toMs - chart->shownToMs() - shiftMs / 2) <= 1);
+    QTest::mouseDClick(chart, Qt::LeftButton, Qt::NoModifier, middle);
+    QVERIFY(chart->followsNow());
+    QCOMPARE(chart->shownSpan(), dayMs);
+    QCOMPARE(chart->shownToMs(), endMs);
+}
+
+void TestStoreViews::pickedStartShowsThatDay()
+{
+    HistoryWindow window(target);
+    LatencyChart *chart = openFarRange(window, QStringLiteral("24 小时"));
+    QVERIFY(chart);
+    // A day from 36 hours before the end of the two days of data.
+    const qint64 fromMs = endMs - 36 * hourMs;
+    auto *edit = window.findChild<QDateTimeEdit *>(QStringLiteral("periodStartEdit"));
+    QVERIFY(edit);
+    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(fromMs));
+    auto *button = window.findChild<QPushButton *>(QStringLiteral("showPeriodButton"));
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!chart->followsNow());
+    QCOMPARE(chart->shownFromMs(), fromMs);
+    QCOMPARE(chart->shownToMs(), fromMs + dayMs);
+    // Read up to the period's end, whose minute starts at the right edge.
+    QTRY_COMPARE_WITH_TIMEOUT(chart->bands().last().startMs, fromMs + dayMs, generousMs);
+    QCOMPARE(chart->bands().first().startMs, fromMs);
+    // Picked to reach now, it is the range chosen again.
+    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(endMs - hourMs));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(chart->followsNow());
+    QCOMPARE(chart->shownToMs(), endMs);
 }
 
 void TestStoreViews::reportListsTheWorstFirst()
