@@ -3,11 +3,7 @@
 
 #include <QtGlobal>
 
-namespace {
-const int tickMs = 10;
-} // namespace
-
-StallMeter::StallMeter()
+StallMeter::StallMeter(int tickMs)
 {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(tickMs);
@@ -22,6 +18,13 @@ void StallMeter::start()
     longest = 0;
     sinceTick.start();
     timer.start();
+}
+
+void StallMeter::stop()
+{
+    longest = longestMs();
+    timer.stop();
+    sinceTick.invalidate();
 }
 
 qint64 StallMeter::longestMs() const
