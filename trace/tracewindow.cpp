@@ -20,6 +20,15 @@ constexpr int figureDecimals = 2;
 constexpr int initialWidth = 1000;
 constexpr int initialHeight = 600;
 constexpr int changesHeight = 120;
+// Room around a cell's text, as the style's own margins leave.
+constexpr int cellPadding = 16;
+
+// The widest text each column of figures shows; sizing the columns from
+// these once keeps a round's new figures from measuring every cell again.
+const char *const widestText[TraceWindow::ColumnCount] = {
+    "30", "255.255.255.255", "", "999999", "100.0", "9999.99", "9999.99",
+    "9999.99", "9999.99", "9999.99", "限速，非路径丢包", "",
+};
 
 QString figure(double value)
 {
@@ -82,8 +91,7 @@ void TraceWindow::build()
                                        QStringLiteral("最近几分钟") });
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(Chart, QHeaderView::Stretch);
+    sizeColumns();
     layout->addWidget(table);
     layout->addWidget(new QLabel(QStringLiteral("路径变化"), this));
     changes = new QListWidget(this);
@@ -96,6 +104,20 @@ void TraceWindow::build()
     resize(initialWidth, initialHeight);
 }
 
+void TraceWindow::sizeColumns()
+{
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(Chart, QHeaderView::Stretch);
+    const QFontMetrics metrics = table->fontMetrics();
+    const QFontMetrics headerMetrics = header->fontMetrics();
+    for (int column = 0; column < ColumnCount; ++column) {
+        const int text = metrics.horizontalAdvance(QString::fromUtf8(widestText[column]));
+        const int caption = headerMetrics.horizontalAdvance(table->horizontalHeaderItem(column)->text());
+        header->resizeSection(column, qMax(text, caption) + cellPadding);
+    }
+}
+
 void TraceWindow::showPath()
 {
     const int hops = trace->path().path().size();
@@ -106,8 +128,12 @@ void TraceWindow::showPath()
                 table->setCellWidget(row, Chart, new HopChart(table));
         }
     }
+    namesChanged = false;
     for (int row = 0; row < hops; ++row)
         showHop(row);
+    // Names come rarely, and only they are of any width.
+    if (namesChanged)
+        table->resizeColumnToContents(Name);
     showChanges();
     status->setText(trace->path().targetReached() ? QStringLiteral("第 %1 轮").arg(trace->rounds())
                                                   : QStringLiteral("第 %1 轮，尚未到达目标").arg(trace->rounds()));
@@ -120,7 +146,7 @@ void TraceWindow::showHop(int row)
     const bool answered = f.received() > 0;
     setCell(row, Hop, QString::number(row + 1));
     setCell(row, Address, hop.address == 0 ? QStringLiteral("*") : TraceSession::addressText(hop.address));
-    setCell(row, Name, hop.name);
+    namesChanged = setCell(row, Name, hop.name) || namesChanged;
     setCell(row, Sent, QString::number(f.sent()));
     setCell(row, Loss, QString::number(f.lossPercent(), 'f', 1));
     setCell(row, Last, answered ? figure(f.last()) : QString());
@@ -141,13 +167,15 @@ void TraceWindow::showChanges()
         changes->addItem(changeText(noted[i]));
 }
 
-void TraceWindow::setCell(int row, int column, const QString &text)
+bool TraceWindow::setCell(int row, int column, const QString &text)
 {
     QTableWidgetItem *item = table->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
         table->setItem(row, column, item);
     }
-    if (item->text() != text)
-        item->setText(text);
+    if (item->text() == text)
+        return false;
+    item->setText(text);
+    return true;
 }

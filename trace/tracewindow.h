@@ -33,15 +33,18 @@ public:
 
 private:
     void build();
+    void sizeColumns();
     void showPath();
     void showHop(int row);
     void showChanges();
-    void setCell(int row, int column, const QString &text);
+    // True when the text changed.
+    bool setCell(int row, int column, const QString &text);
 
     TraceSession *trace;
     QTableWidget *table = nullptr;
     QListWidget *changes = nullptr;
     QLabel *status = nullptr;
+    bool namesChanged = false;
 };
 
 #endif // ZENTIRO_TRACEWINDOW_H
