@@ -2,7 +2,9 @@
 // What a trace window costs at 30 hops, over the straight chain of 29 routers
 // that tests/support/route-chain.sh --routers 29 builds (tools/bench-trace.sh):
 //   - the window's thread's longest stall while the window opens, finds the
-//     path and fills its rows, and afterwards, from a 1 ms timer's lateness;
+//     path and fills its rows, and afterwards, from a 1 ms timer's lateness,
+//     and the most CPU that thread used between two of its ticks: on a busy
+//     machine a stall may be another process's turn, the CPU is our own;
 //   - the process's CPU with the window open, as % of one core, against the
 //     main window alone over the same time (no 1 ms timer then).
 // With "plain" it opens a plain QWidget of the same size instead, measured
@@ -10,7 +12,6 @@
 //   route-chain.sh --routers 29 zentiro_bench_trace [SECONDS] [window|plain]
 #include "app/mainwindow.h"
 #include "benchsupport.h"
-#include "support/stallmeter.h"
 #include "trace/tracesession.h"
 #include "trace/tracewindow.h"
 
@@ -23,6 +24,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 
 namespace {
@@ -37,6 +39,58 @@ constexpr int openingLimitMs = 120000;
 constexpr int baselineSeconds = 10;
 constexpr int plainWidth = 1000;
 constexpr int plainHeight = 600;
+
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The 1 ms timer of this thread: the longest gap between its ticks less the
+// tick, and the most CPU the thread used within one gap.
+class TickMeter
+{
+public:
+    TickMeter()
+    {
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(tickMs);
+        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
+    }
+    void start()
+    {
+        stallMs = busyMs = 0;
+        clock.start();
+        cpuAtTick = threadCpuMs();
+        timer.start();
+    }
+    void stop()
+    {
+        tick();
+        timer.stop();
+    }
+    void print(const char *phase) const
+    {
+        std::printf("%s_longest_stall_ms %.1f\n%s_most_busy_ms %.1f\n", phase, stallMs, phase, busyMs);
+    }
+
+private:
+    void tick()
+    {
+        const double cpu = threadCpuMs();
+        stallMs = qMax(stallMs, double(clock.nsecsElapsed()) / 1e6 - tickMs);
+        busyMs = qMax(busyMs, cpu - cpuAtTick);
+        clock.restart();
+        cpuAtTick = cpu;
+    }
+
+    QTimer timer;
+    QElapsedTimer clock;
+    double cpuAtTick = 0;
+    double stallMs = 0;
+    double busyMs = 0;
+};
 
 double processCpuSeconds()
 {
@@ -96,12 +150,12 @@ QWidget *openPlain(QWidget *owner)
 
 int plain(QWidget &owner)
 {
-    StallMeter stall(tickMs);
+    TickMeter stall;
     stall.start();
     QTimer::singleShot(0, &owner, [&owner] { openPlain(&owner); });
     runFor(3000);
     stall.stop();
-    std::printf("plain_first_show_longest_stall_ms %lld\n", static_cast<long long>(stall.longestMs()));
+    stall.print("plain_first_show");
     return 0;
 }
 
@@ -110,7 +164,7 @@ int traced(QWidget &owner, int seconds)
     const double baseline = cpuPercent(baselineSeconds);
     std::printf("main_window_alone_cpu_percent %.3f\n", baseline);
 
-    StallMeter stall(tickMs);
+    TickMeter stall;
     stall.start();
     TraceWindow *window = nullptr;
     QTimer::singleShot(0, &owner, [&owner, &window] { window = static_cast<TraceWindow *>(openTrace(&owner)); });
@@ -128,12 +182,12 @@ int traced(QWidget &owner, int seconds)
     }
     const int hops = window->session().path().path().size();
     std::printf("hops %d\n", hops);
-    std::printf("opening_longest_stall_ms %lld\n", static_cast<long long>(stall.longestMs()));
+    stall.print("opening");
 
     stall.start();
     runFor(seconds * 1000 / 4);
     stall.stop();
-    std::printf("open_longest_stall_ms %lld\n", static_cast<long long>(stall.longestMs()));
+    stall.print("open");
 
     const double open = cpuPercent(seconds);
     std::printf("trace_window_cpu_percent %.3f\n", open);
@@ -143,7 +197,7 @@ int traced(QWidget &owner, int seconds)
     window->close();
     runFor(1000);
     stall.stop();
-    std::printf("closing_longest_stall_ms %lld\n", static_cast<long long>(stall.longestMs()));
+    stall.print("closing");
     return hops == expectedHops ? 0 : 1;
 }
 

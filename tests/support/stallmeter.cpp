@@ -3,7 +3,11 @@
 
 #include <QtGlobal>
 
-StallMeter::StallMeter(int tickMs)
+namespace {
+const int tickMs = 10;
+} // namespace
+
+StallMeter::StallMeter()
 {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(tickMs);
@@ -18,13 +22,6 @@ void StallMeter::start()
     longest = 0;
     sinceTick.start();
     timer.start();
-}
-
-void StallMeter::stop()
-{
-    longest = longestMs();
-    timer.stop();
-    sinceTick.invalidate();
 }
 
 qint64 StallMeter::longestMs() const

@@ -6,18 +6,15 @@
 #include <QTimer>
 
 // The longest stretch the calling thread's event loop went without running a
-// 10 ms timer (or one of tickMs), from start() on: how long the window would
-// have stood still.
+// 10 ms timer, from start() on: how long the window would have stood still.
 class StallMeter
 {
 public:
-    explicit StallMeter(int tickMs = 10);
+    StallMeter();
     StallMeter(const StallMeter &) = delete;
     StallMeter &operator=(const StallMeter &) = delete;
 
     void start();
-    // The timer off; longestMs() keeps what was measured.
-    void stop();
     // Milliseconds, the stretch still running included.
     qint64 longestMs() const;
 
