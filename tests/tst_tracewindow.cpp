@@ -67,8 +67,15 @@ private slots:
     void noTraceWithoutAddress();
     void outageTracedByPreference_data();
     void outageTracedByPreference();
+    void outageBeforeTickingUntraced();
     // Last: the target's link stays down.
     void outageShowsItsLastHop();
+
+private:
+    // 目标断开时跟踪路由 set through 首选项 as a user does.
+    void setTraceOutages(bool ticked);
+    // A target probed (by results of the test's own), then down.
+    void goesDown(const QString &target);
 };
 
 void TraceWindowTest::initTestCase()
@@ -135,25 +142,13 @@ void TraceWindowTest::outageTracedByPreference()
     ZENTIRO_REQUIRE_NETNS();
     QFETCH(bool, ticked);
     MonitoringCore &core = *window->monitoringCore();
-    PreferencesDialog *dialog = PreferencePages::open(*window);
-    QVERIFY(dialog);
-    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("提醒")));
-    auto *check = dialog->findChild<QCheckBox *>(QStringLiteral("traceOutagesCheck"));
-    QVERIFY(check);
-    QCOMPARE(check->text(), QStringLiteral("目标断开时跟踪路由"));
-    // On its box and caption: the row is wider than they are.
-    if (check->isChecked() != ticked)
-        QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(check->sizeHint().width() / 2, check->height() / 2));
-    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    QCOMPARE(Settings().value(SettingKeys::traceOutages), ticked);
-
+    setTraceOutages(ticked);
+    if (QTest::currentTestFailed())
+        return;
     TargetRows::add(*window, RouteChain::target);
     MainWindowTestAccess::setWorkerThreadStarter(*window, &neverStarted);
     TargetRows::clickStart(*window);
-    MainWindowTestAccess::pingResult(*window, RouteChain::target, 1);
-    for (int i = 0; i < core.monitor().rules().downAfter; ++i)
-        MainWindowTestAccess::pingResult(*window, RouteChain::target, -1);
+    goesDown(RouteChain::target);
     QCOMPARE(core.monitor().state(RouteChain::target), State::Down);
     if (!ticked) {
         // A trace would have begun as the state changed.
@@ -166,6 +161,37 @@ void TraceWindowTest::outageTracedByPreference()
     QCOMPARE(core.outagePaths().of(RouteChain::target).first().lastAddress, RouteChain::target);
     const QString note = QStringLiteral("203.0.113.6 断线时的路由跟踪：最后应答的是第 4 跳 203.0.113.6");
     QCOMPARE(EventLogQuery::noteCount(core.events(), note), 1);
+}
+
+// Ticked while a target is down already: that outage began untraced and
+// stays so (a trace now would be of another time), also when another target
+// goes down after the tick and is traced.
+void TraceWindowTest::outageBeforeTickingUntraced()
+{
+    ZENTIRO_REQUIRE_NETNS();
+    const QString router = RouteChain::path[2];
+    MonitoringCore &core = *window->monitoringCore();
+    setTraceOutages(false);
+    if (QTest::currentTestFailed())
+        return;
+    TargetRows::add(*window, RouteChain::target);
+    TargetRows::add(*window, router);
+    MainWindowTestAccess::setWorkerThreadStarter(*window, &neverStarted);
+    TargetRows::clickStart(*window);
+    goesDown(RouteChain::target);
+    QCOMPARE(core.monitor().state(RouteChain::target), State::Down);
+    setTraceOutages(true);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(window->outageTraces()->tracer());
+    QVERIFY(core.findChildren<TraceSession *>().isEmpty());
+
+    goesDown(router);
+    QCOMPARE(core.monitor().state(router), State::Down);
+    // Traces begin as the state changes: the router's alone.
+    QCOMPARE(core.findChildren<TraceSession *>().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(core.outagePaths().of(router).size(), 1, traceTimeoutMs);
+    QVERIFY(core.outagePaths().of(RouteChain::target).isEmpty());
 }
 
 // The target's own link goes down: its history window lists the outage with
@@ -203,6 +229,29 @@ void TraceWindowTest::outageShowsItsLastHop()
     QCOMPARE(outages->rowCount(), 1);
     QCOMPARE(outages->item(0, 1)->text(), QStringLiteral("仍在中断"));
     QCOMPARE(outages->item(0, 4)->text(), QStringLiteral("第 %1 跳 203.0.113.2").arg(path.lastHop));
+}
+
+void TraceWindowTest::setTraceOutages(bool ticked)
+{
+    PreferencesDialog *dialog = PreferencePages::open(*window);
+    QVERIFY(dialog);
+    QVERIFY(PreferencePages::show(*dialog, QStringLiteral("提醒")));
+    auto *check = dialog->findChild<QCheckBox *>(QStringLiteral("traceOutagesCheck"));
+    QVERIFY(check);
+    QCOMPARE(check->text(), QStringLiteral("目标断开时跟踪路由"));
+    // On its box and caption: the row is wider than they are.
+    if (check->isChecked() != ticked)
+        QTest::mouseClick(check, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(check->sizeHint().width() / 2, check->height() / 2));
+    QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    QCOMPARE(Settings().value(SettingKeys::traceOutages), ticked);
+}
+
+void TraceWindowTest::goesDown(const QString &target)
+{
+    MainWindowTestAccess::pingResult(*window, target, 1);
+    for (int i = 0; i < window->monitoringCore()->monitor().rules().downAfter; ++i)
+        MainWindowTestAccess::pingResult(*window, target, -1);
 }
 
 QTEST_MAIN(TraceWindowTest)

@@ -8,8 +8,6 @@ OutageTraceSwitch::OutageTraceSwitch(MonitoringCore &core, icmp::TracePlatform &
 {
 }
 
-OutageTraceSwitch::~OutageTraceSwitch() = default;
-
 void OutageTraceSwitch::setByOption(bool on)
 {
     byOption = on;
@@ -25,8 +23,11 @@ void OutageTraceSwitch::setBySetting(bool on)
 void OutageTraceSwitch::follow()
 {
     const bool wanted = byOption || bySetting;
-    if (wanted && !running)
-        running = std::make_unique<OutageTracer>(core, platform);
-    else if (!wanted)
-        running.reset(); // ends the traces under way; their outages stay untraced
+    if (wanted && !running) {
+        running = new OutageTracer(core, platform, this);
+    } else if (!wanted && running) {
+        // Ends the traces under way; their outages stay untraced.
+        delete running;
+        running = nullptr;
+    }
 }

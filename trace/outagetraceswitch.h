@@ -4,8 +4,6 @@
 
 #include <QObject>
 
-#include <memory>
-
 class MonitoringCore;
 class OutageTracer;
 
@@ -22,12 +20,11 @@ class OutageTraceSwitch : public QObject
 
 public:
     OutageTraceSwitch(MonitoringCore &core, icmp::TracePlatform &platform, QObject *parent = nullptr);
-    ~OutageTraceSwitch() override;
 
     void setByOption(bool on);
     void setBySetting(bool on);
     // Null while off.
-    OutageTracer *tracer() const { return running.get(); }
+    OutageTracer *tracer() const { return running; }
 
 private:
     void follow();
@@ -36,7 +33,8 @@ private:
     icmp::TracePlatform &platform;
     bool byOption = false;
     bool bySetting = false;
-    std::unique_ptr<OutageTracer> running;
+    // A child of this switch, and its traces its children.
+    OutageTracer *running = nullptr;
 };
 
 #endif // ZENTIRO_OUTAGETRACESWITCH_H
