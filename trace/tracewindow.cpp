@@ -21,14 +21,7 @@ constexpr int initialWidth = 1000;
 constexpr int initialHeight = 600;
 constexpr int changesHeight = 120;
 // Room around a cell's text, as the style's own margins leave.
-constexpr int cellPadding = 16;
-
-// The widest text each column of figures shows; sizing the columns from
-// these once keeps a round's new figures from measuring every cell again.
-const char *const widestText[TraceWindow::ColumnCount] = {
-    "30", "255.255.255.255", "", "999999", "100.0", "9999.99", "9999.99",
-    "9999.99", "9999.99", "9999.99", "限速，非路径丢包", "",
-};
+constexpr int cellPadding = 12;
 
 QString figure(double value)
 {
@@ -104,18 +97,25 @@ void TraceWindow::build()
     resize(initialWidth, initialHeight);
 }
 
+// The columns grow to the widest text they have shown, as sizing them to
+// their contents would, but by measuring only a changed cell's new text, not
+// every cell of the table whenever one changes.
 void TraceWindow::sizeColumns()
 {
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setSectionResizeMode(Chart, QHeaderView::Stretch);
-    const QFontMetrics metrics = table->fontMetrics();
-    const QFontMetrics headerMetrics = header->fontMetrics();
-    for (int column = 0; column < ColumnCount; ++column) {
-        const int text = metrics.horizontalAdvance(QString::fromUtf8(widestText[column]));
-        const int caption = headerMetrics.horizontalAdvance(table->horizontalHeaderItem(column)->text());
-        header->resizeSection(column, qMax(text, caption) + cellPadding);
-    }
+    const QFontMetrics captions = header->fontMetrics();
+    for (int column = 0; column < Chart; ++column)
+        header->resizeSection(column, captions.horizontalAdvance(table->horizontalHeaderItem(column)->text())
+                                          + cellPadding);
+}
+
+void TraceWindow::widen(int column, const QString &text)
+{
+    const int wanted = table->fontMetrics().horizontalAdvance(text) + cellPadding;
+    if (wanted > table->horizontalHeader()->sectionSize(column))
+        table->horizontalHeader()->resizeSection(column, wanted);
 }
 
 void TraceWindow::showPath()
@@ -128,12 +128,8 @@ void TraceWindow::showPath()
                 table->setCellWidget(row, Chart, new HopChart(table));
         }
     }
-    namesChanged = false;
     for (int row = 0; row < hops; ++row)
         showHop(row);
-    // Names come rarely, and only they are of any width.
-    if (namesChanged)
-        table->resizeColumnToContents(Name);
     showChanges();
     status->setText(trace->path().targetReached() ? QStringLiteral("第 %1 轮").arg(trace->rounds())
                                                   : QStringLiteral("第 %1 轮，尚未到达目标").arg(trace->rounds()));
@@ -146,7 +142,7 @@ void TraceWindow::showHop(int row)
     const bool answered = f.received() > 0;
     setCell(row, Hop, QString::number(row + 1));
     setCell(row, Address, hop.address == 0 ? QStringLiteral("*") : TraceSession::addressText(hop.address));
-    namesChanged = setCell(row, Name, hop.name) || namesChanged;
+    setCell(row, Name, hop.name);
     setCell(row, Sent, QString::number(f.sent()));
     setCell(row, Loss, QString::number(f.lossPercent(), 'f', 1));
     setCell(row, Last, answered ? figure(f.last()) : QString());
@@ -167,7 +163,7 @@ void TraceWindow::showChanges()
         changes->addItem(changeText(noted[i]));
 }
 
-bool TraceWindow::setCell(int row, int column, const QString &text)
+void TraceWindow::setCell(int row, int column, const QString &text)
 {
     QTableWidgetItem *item = table->item(row, column);
     if (!item) {
@@ -175,7 +171,7 @@ bool TraceWindow::setCell(int row, int column, const QString &text)
         table->setItem(row, column, item);
     }
     if (item->text() == text)
-        return false;
+        return;
     item->setText(text);
-    return true;
+    widen(column, text);
 }

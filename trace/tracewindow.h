@@ -34,17 +34,16 @@ public:
 private:
     void build();
     void sizeColumns();
+    void widen(int column, const QString &text);
     void showPath();
     void showHop(int row);
     void showChanges();
-    // True when the text changed.
-    bool setCell(int row, int column, const QString &text);
+    void setCell(int row, int column, const QString &text);
 
     TraceSession *trace;
     QTableWidget *table = nullptr;
     QListWidget *changes = nullptr;
     QLabel *status = nullptr;
-    bool namesChanged = false;
 };
 
 #endif // ZENTIRO_TRACEWINDOW_H
