@@ -237,7 +237,7 @@ void AlertControl::settingsSet(const QStringList &keys)
     const bool metricsChanged = anyOf(keys, {metricsEnabled.key(), metricsListen.key()});
     const bool others = anyOf(keys, {downAfter.key(), upAfter.key(), lossPercent.key(), latencyThresholdMs.key(),
                                      latencyRun.key(), notify.key(), degradedAlerts.key(), sound.key(),
-                                     logResults.key(), minimiseToTray.key()});
+                                     logResults.key(), minimiseToTray.key(), traceOutages.key()});
     if (!logChanged && !metricsChanged && !others)
         return;
     emit settingsChanged();

@@ -11,6 +11,8 @@
 #include "settings/settings.h"
 #include "targets/rowindex.h"
 #include "targets/targettable.h"
+#include "probe/icmp/traceplatform.h"
+#include "trace/outagetraceswitch.h"
 #include "trace/tracewindow.h"
 
 #include "targets/addresseditdelegate.h"
@@ -35,6 +37,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     ui->setupUi(this);
     core = new MonitoringCore(this);
+    outageTraceSwitch = new OutageTraceSwitch(*core, icmp::TracePlatform::system(), core);
     listWatcher = new TargetListWatcher(ui->pingResultArea, *core);
     history = new HistoryViews(ui->pingResultArea, this, core->histories(), [this] { return core->now(); });
     history->setOutagePaths(&core->outagePaths());
@@ -161,6 +164,7 @@ void MainWindow::applyMonitoringSettings()
     core->setRules(rules);
     core->setAlerting(settings.value(SettingKeys::notify), settings.value(SettingKeys::degradedAlerts));
     core->setLogResults(settings.value(SettingKeys::logResults));
+    outageTraceSwitch->setBySetting(settings.value(SettingKeys::traceOutages));
     // The history window finds outages by the user's rules.
     history->setOutageRules(rules);
 }

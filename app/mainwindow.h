@@ -19,6 +19,7 @@ using MainWindowForm = Ui::MainWindow;
 class AlertControl;
 class HistoryViews;
 class MonitoringCore;
+class OutageTraceSwitch;
 class PingWorker;
 class RowIndex;
 class QThread;
@@ -39,6 +40,8 @@ public:
     AlertControl *alertControl() const { return alerts; }
     // The histories, states, events, metrics and log file kept of the results.
     MonitoringCore *monitoringCore() const { return core; }
+    // Route traces of the targets going down: the preference's, or --trace-outages.
+    OutageTraceSwitch *outageTraces() const { return outageTraceSwitch; }
 
 private slots:
     // In the meta-object's order; each defined in the file named beside it.
@@ -128,6 +131,7 @@ private:
     // The rows written as names that probing started with, and their workers.
     QSet<QString> probedNames;
     QHash<PingWorker *, QString> nameWorkers;
+    OutageTraceSwitch *outageTraceSwitch = nullptr;
 };
 
 #endif // ZENTIRO_MAINWINDOW_H

@@ -7,8 +7,7 @@
 #include "settings/settingkeys.h"
 #include "settings/settings.h"
 #include "lists/targetlists.h"
-#include "probe/icmp/traceplatform.h"
-#include "trace/outagetracer.h"
+#include "trace/outagetraceswitch.h"
 
 #include <QPushButton>
 #include <QTextStream>
@@ -35,7 +34,7 @@ void prepare(MainWindow &window, const StartOptions &options, QTextStream &error
             errors << StartOptions::metricsFailure(options.metricsListen, error) << '\n';
     }
     if (options.traceOutages)
-        new OutageTracer(*window.monitoringCore(), icmp::TracePlatform::system(), window.monitoringCore());
+        window.outageTraces()->setByOption(true);
     errors.flush();
     if (options.start) {
         auto *start = window.findChild<QPushButton *>(QStringLiteral("startPingButton"));

@@ -20,6 +20,8 @@ inline constexpr Setting<int> latencyRun{"alerts/latencyRun", 3, 1, 100};
 inline constexpr Setting<bool> notify{"alerts/notify", true};
 inline constexpr Setting<bool> degradedAlerts{"alerts/degradedAlerts", false};
 inline constexpr Setting<bool> sound{"alerts/sound", false};
+// A route trace toward each target as it goes down; off, no traffic beyond the probes.
+inline constexpr Setting<bool> traceOutages{"alerts/traceOutages", false};
 
 inline constexpr Setting<bool> logEnabled{"log/enabled", false};
 inline const Setting<QString> logFolder{"log/folder", QString()};

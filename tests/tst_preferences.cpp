@@ -80,7 +80,8 @@ void TestPreferences::settingsOnTheirPages_data()
                           << QStringList{QStringLiteral("downAfterBox"), QStringLiteral("upAfterBox"),
                                          QStringLiteral("lossPercentBox"), QStringLiteral("latencyThresholdBox"),
                                          QStringLiteral("latencyRunBox"), QStringLiteral("notifyCheck"),
-                                         QStringLiteral("degradedAlertsCheck"), QStringLiteral("soundCheck")};
+                                         QStringLiteral("degradedAlertsCheck"), QStringLiteral("soundCheck"),
+                                         QStringLiteral("traceOutagesCheck")};
     QTest::newRow("日志") << QStringLiteral("日志") << QStringLiteral("logPage")
                           << QStringList{QStringLiteral("logEnabledCheck"), QStringLiteral("logFolderEdit"),
                                          QStringLiteral("logFolderButton"), QStringLiteral("logLevelBox"),

@@ -20,6 +20,7 @@
 #include "support/targetrows.h"
 #include "support/windowfixture.h"
 #include "targets/targettable.h"
+#include "trace/outagetraceswitch.h"
 
 #include <QtTest>
 #include <QtWidgets>
@@ -82,6 +83,7 @@ private slots:
     void init();
     void cleanup();
     void plainStartTouchesNothing();
+    void traceOutagesOption();
     void metricsEndpointInTheWindow_data();
     void metricsEndpointInTheWindow();
     void listAndStart();
@@ -263,6 +265,17 @@ void TestStartUp::plainStartTouchesNothing()
     QCOMPARE(entriesIn(home->path()), before);
     QVERIFY(!QFile::exists(Settings::filePath()));
     QCOMPARE(window->monitoringCore()->listeningPort(), 0);
+    // No route traces beyond the probes unless asked for.
+    QVERIFY(!window->outageTraces()->tracer());
+}
+
+// --trace-outages with the window: targets going down are traced, though the
+// preference stays unticked.
+void TestStartUp::traceOutagesOption()
+{
+    QCOMPARE(prepare({QStringLiteral("--trace-outages")}), QString());
+    QVERIFY(window->outageTraces()->tracer());
+    QVERIFY(!window->targetLists()->settings().value(SettingKeys::traceOutages));
 }
 
 void TestStartUp::metricsEndpointInTheWindow_data()

@@ -12,6 +12,13 @@ OutageTracer::OutageTracer(MonitoringCore &core, icmp::TracePlatform &platform, 
     : QObject(parent), core(core), platform(platform)
 {
     connect(&core, &MonitoringCore::statesChanged, this, &OutageTracer::statesChanged);
+    // Targets down already when tracing begins went down untraced.
+    const TargetStates &states = core.monitor();
+    lastDownCount = states.count(State::Down);
+    for (const QString &address : states.addresses()) {
+        if (states.state(address) == State::Down)
+            down.insert(address);
+    }
 }
 
 QString OutageTracer::noteText(const QString &address, const KeptPath &path)

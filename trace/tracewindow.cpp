@@ -20,6 +20,8 @@ constexpr int figureDecimals = 2;
 constexpr int initialWidth = 1000;
 constexpr int initialHeight = 600;
 constexpr int changesHeight = 120;
+// Room around a cell's text, as the style's own margins leave.
+constexpr int cellPadding = 12;
 
 QString figure(double value)
 {
@@ -82,8 +84,7 @@ void TraceWindow::build()
                                        QStringLiteral("最近几分钟") });
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setSectionResizeMode(Chart, QHeaderView::Stretch);
+    sizeColumns();
     layout->addWidget(table);
     layout->addWidget(new QLabel(QStringLiteral("路径变化"), this));
     changes = new QListWidget(this);
@@ -94,6 +95,27 @@ void TraceWindow::build()
     status->setObjectName(QStringLiteral("traceStatus"));
     layout->addWidget(status);
     resize(initialWidth, initialHeight);
+}
+
+// The columns grow to the widest text they have shown, as sizing them to
+// their contents would, but by measuring only a changed cell's new text, not
+// every cell of the table whenever one changes.
+void TraceWindow::sizeColumns()
+{
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setSectionResizeMode(Chart, QHeaderView::Stretch);
+    const QFontMetrics captions = header->fontMetrics();
+    for (int column = 0; column < Chart; ++column)
+        header->resizeSection(column, captions.horizontalAdvance(table->horizontalHeaderItem(column)->text())
+                                          + cellPadding);
+}
+
+void TraceWindow::widen(int column, const QString &text)
+{
+    const int wanted = table->fontMetrics().horizontalAdvance(text) + cellPadding;
+    if (wanted > table->horizontalHeader()->sectionSize(column))
+        table->horizontalHeader()->resizeSection(column, wanted);
 }
 
 void TraceWindow::showPath()
@@ -148,6 +170,8 @@ void TraceWindow::setCell(int row, int column, const QString &text)
         item = new QTableWidgetItem;
         table->setItem(row, column, item);
     }
-    if (item->text() != text)
-        item->setText(text);
+    if (item->text() == text)
+        return;
+    item->setText(text);
+    widen(column, text);
 }

@@ -33,6 +33,8 @@ public:
 
 private:
     void build();
+    void sizeColumns();
+    void widen(int column, const QString &text);
     void showPath();
     void showHop(int row);
     void showChanges();

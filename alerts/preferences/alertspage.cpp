@@ -33,6 +33,8 @@ AlertsPage::AlertsPage(Settings &settings, QWidget *parent)
                               settings.value(SettingKeys::degradedAlerts));
     sound = addCheck(form, QStringLiteral("通知时发出声音"), QStringLiteral("soundCheck"),
                      settings.value(SettingKeys::sound));
+    traceOutages = addCheck(form, QStringLiteral("目标断开时跟踪路由"), QStringLiteral("traceOutagesCheck"),
+                            settings.value(SettingKeys::traceOutages));
 }
 
 void AlertsPage::addChanges(SettingChanges &changes) const
@@ -44,5 +46,6 @@ void AlertsPage::addChanges(SettingChanges &changes) const
             .set(SettingKeys::latencyRun, latencyRun->value())
             .set(SettingKeys::notify, notify->isChecked())
             .set(SettingKeys::degradedAlerts, degradedAlerts->isChecked())
-            .set(SettingKeys::sound, sound->isChecked());
+            .set(SettingKeys::sound, sound->isChecked())
+            .set(SettingKeys::traceOutages, traceOutages->isChecked());
 }

@@ -28,6 +28,7 @@ private:
     QCheckBox *notify;
     QCheckBox *degradedAlerts;
     QCheckBox *sound;
+    QCheckBox *traceOutages;
 };
 
 #endif // ZENTIRO_ALERTSPAGE_H

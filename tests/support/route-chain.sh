@@ -5,6 +5,10 @@
 #
 #   route-chain.sh PROGRAM [ARGUMENT...]
 #   route-chain.sh in NODE COMMAND...     (from the program: run in r1, r2, r2b, r3, target)
+#   route-chain.sh --routers N PROGRAM [ARGUMENT...]
+#                                         a straight chain of N routers (1 to 29)
+#                                         instead, for a trace of N + 1 hops:
+#   host 198.51.100.1 -- .2 r1 .5 -- .6 r2 .9 -- ... rN .4N+1 -- .4N+2 target
 #
 #   host 192.0.2.1 -- 192.0.2.2 r1 198.51.100.1 -- 198.51.100.2 r2 203.0.113.1 -- 203.0.113.2 r3
 #                               r1 198.51.100.5 -- 198.51.100.6 r2b 203.0.113.9 -- 203.0.113.10 r3
@@ -31,10 +35,23 @@ if [ "${1:-}" = in ]; then
     exec nsenter -t "$node_pid" -n "$@"
 fi
 
-[ $# -gt 0 ] || { echo "usage: route-chain.sh PROGRAM [ARGUMENT...]" >&2; exit 2; }
+routers=0
+if [ "${1:-}" = --routers ]; then
+    routers=${2:-}
+    case "$routers" in
+    [1-9] | [12][0-9]) ;;
+    *) echo "route-chain.sh: --routers takes 1 to 29" >&2; exit 2 ;;
+    esac
+    shift 2
+fi
+[ $# -gt 0 ] || { echo "usage: route-chain.sh [--routers N] PROGRAM [ARGUMENT...]" >&2; exit 2; }
 
 if ! netns_inside; then
-    netns_enter "$0" "$@"
+    if [ "$routers" -gt 0 ]; then
+        netns_enter "$0" --routers "$routers" "$@"
+    else
+        netns_enter "$0" "$@"
+    fi
     exec env ZENTIRO_NETNS=unavailable "$@"
 fi
 netns_forget_marks
@@ -119,7 +136,39 @@ build() {
         && echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range
 }
 
-if build; then
+# The straight chain: link i (0 to N) is 198.51.100.4i/30, the host or
+# router i at .4i+1, router i+1 or the target at .4i+2. Each router sends
+# the host's /30 back and everything else on.
+build_straight() {
+    ip link set lo up || return 1
+    for i in $(seq "$routers"); do node "r$i" || return 1; done
+    node target || return 1
+    for i in $(seq 0 "$routers"); do
+        if [ "$i" -eq 0 ]; then near=host; else near=r$i; fi
+        if [ "$i" -eq "$routers" ]; then far=target; else far=r$((i + 1)); fi
+        link "$near" "l${i}a" "198.51.100.$((4 * i + 1))/30" "$far" "l${i}b" "198.51.100.$((4 * i + 2))/30" \
+            || return 1
+    done
+    ip route add 198.51.100.0/24 via 198.51.100.2 || return 1
+    for i in $(seq "$routers"); do
+        router "r$i" || return 1
+        if [ "$i" -gt 1 ]; then
+            in_node "r$i" ip route add 198.51.100.0/30 via "198.51.100.$((4 * i - 3))" || return 1
+        fi
+        if [ "$i" -lt "$routers" ]; then
+            in_node "r$i" ip route add default via "198.51.100.$((4 * i + 2))" || return 1
+        fi
+    done
+    in_node target ip route add default via "198.51.100.$((4 * routers + 1))" \
+        && echo "0 2147483647" > /proc/sys/net/ipv4/ping_group_range
+}
+
+if [ "$routers" -gt 0 ]; then
+    build=build_straight
+else
+    build=build
+fi
+if $build; then
     env ZENTIRO_NETNS=1 ZENTIRO_ROUTE_CHAIN="$0" ZENTIRO_ROUTE_CHAIN_DIR="$chain_dir" "$@"
 else
     netns_say "cannot build the chain"
