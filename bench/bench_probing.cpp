@@ -385,8 +385,7 @@ int gui(int seconds)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessAsked();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // As the program writes its lines to the standard error, onto /dev/null.

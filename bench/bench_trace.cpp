@@ -12,6 +12,7 @@
 //   route-chain.sh --routers 29 zentiro_bench_trace [SECONDS] [window|plain]
 #include "app/mainwindow.h"
 #include "benchsupport.h"
+#include "precisestallmeter.h"
 #include "trace/tracesession.h"
 #include "trace/tracewindow.h"
 
@@ -40,57 +41,14 @@ constexpr int baselineSeconds = 10;
 constexpr int plainWidth = 1000;
 constexpr int plainHeight = 600;
 
-double threadCpuMs()
+// The longest gap between the 1 ms timer's ticks less the tick, and the most
+// CPU the thread used within one gap.
+void printStall(const char *phase, PreciseStallMeter &meter)
 {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    const double stallMs = meter.stop() - tickMs;
+    std::printf("%s_longest_stall_ms %.1f\n%s_most_busy_ms %.1f\n", phase, stallMs, phase,
+                meter.longestBusyMs());
 }
-
-// The 1 ms timer of this thread: the longest gap between its ticks less the
-// tick, and the most CPU the thread used within one gap.
-class TickMeter
-{
-public:
-    TickMeter()
-    {
-        timer.setTimerType(Qt::PreciseTimer);
-        timer.setInterval(tickMs);
-        QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start()
-    {
-        stallMs = busyMs = 0;
-        clock.start();
-        cpuAtTick = threadCpuMs();
-        timer.start();
-    }
-    void stop()
-    {
-        tick();
-        timer.stop();
-    }
-    void print(const char *phase) const
-    {
-        std::printf("%s_longest_stall_ms %.1f\n%s_most_busy_ms %.1f\n", phase, stallMs, phase, busyMs);
-    }
-
-private:
-    void tick()
-    {
-        const double cpu = threadCpuMs();
-        stallMs = qMax(stallMs, double(clock.nsecsElapsed()) / 1e6 - tickMs);
-        busyMs = qMax(busyMs, cpu - cpuAtTick);
-        clock.restart();
-        cpuAtTick = cpu;
-    }
-
-    QTimer timer;
-    QElapsedTimer clock;
-    double cpuAtTick = 0;
-    double stallMs = 0;
-    double busyMs = 0;
-};
 
 double processCpuSeconds()
 {
@@ -150,12 +108,11 @@ QWidget *openPlain(QWidget *owner)
 
 int plain(QWidget &owner)
 {
-    TickMeter stall;
+    PreciseStallMeter stall(tickMs);
     stall.start();
     QTimer::singleShot(0, &owner, [&owner] { openPlain(&owner); });
     runFor(3000);
-    stall.stop();
-    stall.print("plain_first_show");
+    printStall("plain_first_show", stall);
     return 0;
 }
 
@@ -164,7 +121,7 @@ int traced(QWidget &owner, int seconds)
     const double baseline = cpuPercent(baselineSeconds);
     std::printf("main_window_alone_cpu_percent %.3f\n", baseline);
 
-    TickMeter stall;
+    PreciseStallMeter stall(tickMs);
     stall.start();
     TraceWindow *window = nullptr;
     QTimer::singleShot(0, &owner, [&owner, &window] { window = static_cast<TraceWindow *>(openTrace(&owner)); });
@@ -174,7 +131,8 @@ int traced(QWidget &owner, int seconds)
                 && window->session().rounds() >= openingRounds;
         },
         openingLimitMs);
-    stall.stop();
+    const double openingStallMs = stall.stop() - tickMs;
+    const double openingBusyMs = stall.longestBusyMs();
     if (!found) {
         std::fprintf(stderr, "zentiro_bench_trace: %s not reached; run it through "
                              "tests/support/route-chain.sh --routers 29\n", target);
@@ -182,12 +140,11 @@ int traced(QWidget &owner, int seconds)
     }
     const int hops = window->session().path().path().size();
     std::printf("hops %d\n", hops);
-    stall.print("opening");
+    std::printf("opening_longest_stall_ms %.1f\nopening_most_busy_ms %.1f\n", openingStallMs, openingBusyMs);
 
     stall.start();
     runFor(seconds * 1000 / 4);
-    stall.stop();
-    stall.print("open");
+    printStall("open", stall);
 
     const double open = cpuPercent(seconds);
     std::printf("trace_window_cpu_percent %.3f\n", open);
@@ -196,8 +153,7 @@ int traced(QWidget &owner, int seconds)
     stall.start();
     window->close();
     runFor(1000);
-    stall.stop();
-    stall.print("closing");
+    printStall("closing", stall);
     return hops == expectedHops ? 0 : 1;
 }
 
@@ -205,8 +161,7 @@ int traced(QWidget &owner, int seconds)
 
 int main(int argc, char *argv[])
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenUnlessAsked();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     qInstallMessageHandler(quietHandler);

@@ -30,3 +30,9 @@ bool chooseTestSubnet(MainWindow &window, const char *program)
                          "tests/support/netns-run.sh\n", program);
     return false;
 }
+
+void useOffscreenUnlessAsked()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}

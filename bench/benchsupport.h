@@ -6,6 +6,10 @@
 
 class MainWindow;
 
+// Draws offscreen unless QT_QPA_PLATFORM asks for another platform; call
+// before the application object is made.
+void useOffscreenUnlessAsked();
+
 // Swallows the window's debug lines; they would dominate the console time.
 void quietHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 

@@ -10,20 +10,14 @@ double threadCpuMs()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 } // namespace
 
 PreciseStallMeter::PreciseStallMeter(int periodMs) : period(periodMs)
 {
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [this] {
-        longest = qMax(longest, clock.nsecsElapsed() / 1e6);
-        clock.restart();
-        const double cpu = threadCpuMs();
-        longestBusy = qMax(longestBusy, cpu - cpuAtTick);
-        cpuAtTick = cpu;
-    });
+    QObject::connect(&timer, &QTimer::timeout, [this] { tick(); });
 }
 
 void PreciseStallMeter::start()
@@ -35,8 +29,19 @@ void PreciseStallMeter::start()
     timer.start(period);
 }
 
+// The stretch still running counts too.
 double PreciseStallMeter::stop()
 {
+    tick();
     timer.stop();
-    return qMax(longest, clock.nsecsElapsed() / 1e6);
+    return longest;
+}
+
+void PreciseStallMeter::tick()
+{
+    longest = qMax(longest, double(clock.nsecsElapsed()) / 1e6);
+    clock.restart();
+    const double cpu = threadCpuMs();
+    longestBusy = qMax(longestBusy, cpu - cpuAtTick);
+    cpuAtTick = cpu;
 }

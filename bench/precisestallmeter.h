@@ -23,6 +23,8 @@ public:
     double longestBusyMs() const { return longestBusy; }
 
 private:
+    void tick();
+
     QTimer timer;
     QElapsedTimer clock;
     int period;
