@@ -7,9 +7,11 @@
 #include "history/heatcells.h"
 #include "history/latencyband.h"
 #include "history/storeheatgrid.h"
+#include "history/storeheatview.h"
 #include "store/sampledatabase.h"
 #include "store/samplestore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -21,9 +23,12 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 constexpr int targets = 255;
+// What a heat map window's scroll area shows of the map.
+const QSize shownPart(1280, 800);
 constexpr qint64 secondMs = 1000;
 constexpr qint64 minuteMs = 60 * secondMs;
 constexpr qint64 dayMs = 24 * 60 * minuteMs;
@@ -288,13 +293,32 @@ int weekHeat(const QString &folder, QTextStream &out)
     out << QStringLiteral("7-day heat map of 255 targets from the hourly roll-up, cold: "
                           "%1 cells (%2 with data) in %3 ms\n")
                .arg(grid.cells.size()).arg(filled).arg(timer.elapsed());
+    // What the window's thread adds: the cells coloured, then the part a
+    // scroll area shows drawn once.
+    StoreHeatView view;
+    // Fonts are loaded by then in a window that shows text already.
+    view.fontMetrics().horizontalAdvance(rows.constFirst());
+    QElapsedTimer drawing;
+    drawing.start();
+    view.setGrid(grid);
+    const qint64 colouredMs = drawing.elapsed();
+    view.grab(QRect(QPoint(0, 0), shownPart));
+    out << QStringLiteral("  then on the window's thread: coloured in %1 ms, a 1280 x 800 part drawn in %2 ms;"
+                          " %3 ms in all\n")
+               .arg(colouredMs).arg(drawing.elapsed() - colouredMs).arg(timer.elapsed());
     return 0;
 }
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication application(argc, argv);
+    // The heat map is drawn as the window would, offscreen.
+    const bool drawing = argc == 3 && qstrcmp(argv[2], "week-heat") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application = drawing
+        ? std::make_unique<QApplication>(argc, argv)
+        : std::make_unique<QCoreApplication>(argc, argv);
     QTextStream out(stdout);
     if (argc < 2 || argc > 3) {
         out << "usage: zentiro_bench_store FOLDER [bytes|writer|gui|queries] (FOLDER's contents are replaced)\n";

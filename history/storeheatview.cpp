@@ -12,9 +12,12 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 constexpr int labelGap = 8;
+constexpr int fineStepMicros = 10;
+constexpr int fineSteps = 1000;
 constexpr int minimumLabelWidth = 40;
 constexpr int mapTopMargin = 10;
 constexpr int axisHeight = 26;
@@ -51,12 +54,33 @@ StoreHeatView::StoreHeatView(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
 }
 
+QRgb StoreHeatView::colourOf(int micros)
+{
+    const double ms = qMin(micros / microsPerMs, double(LatencyColours::scaleTopMs));
+    return LatencyColours::atPosition(std::log1p(ms) / std::log1p(double(LatencyColours::scaleTopMs)));
+}
+
+// A week of cells is millions of them: looked up rather than computed, in
+// 10 µs steps below 10 ms and 1 ms steps above, finer than the scale shows.
 QRgb StoreHeatView::colour(int cell)
 {
     if (cell < 0)
         return LatencyColours::cell(cell);
-    const double ms = qMin(cell / microsPerMs, double(LatencyColours::scaleTopMs));
-    return LatencyColours::atPosition(std::log1p(ms) / std::log1p(double(LatencyColours::scaleTopMs)));
+    static const std::vector<QRgb> fine = [] {
+        std::vector<QRgb> table(fineSteps);
+        for (int step = 0; step < fineSteps; ++step)
+            table[std::size_t(step)] = colourOf(step * fineStepMicros);
+        return table;
+    }();
+    static const std::vector<QRgb> coarse = [] {
+        std::vector<QRgb> table(LatencyColours::scaleTopMs + 1);
+        for (int ms = 0; ms <= LatencyColours::scaleTopMs; ++ms)
+            table[std::size_t(ms)] = colourOf(ms * int(microsPerMs));
+        return table;
+    }();
+    if (cell < fineSteps * fineStepMicros)
+        return fine[std::size_t(cell / fineStepMicros)];
+    return coarse[std::size_t(qMin(cell / int(microsPerMs), LatencyColours::scaleTopMs))];
 }
 
 void StoreHeatView::setGrid(const StoreHeatGrid &grid, const QStringList &labels)
@@ -106,7 +130,19 @@ void StoreHeatView::paintEvent(QPaintEvent *event)
     painter.fillRect(event->rect(), palette().window());
     if (image.isNull())
         return;
-    painter.drawImage(mapRect(), image);
+    // Only the cells in sight: a week is ten thousand columns.
+    const QRect map = mapRect();
+    const QRect shown = map & event->rect();
+    if (!shown.isEmpty()) {
+        const int firstColumn = (shown.left() - map.left()) / cellWidth();
+        const int lastColumn = (shown.right() - map.left()) / cellWidth();
+        const int firstRow = (shown.top() - map.top()) / rowHeight();
+        const int lastRow = (shown.bottom() - map.top()) / rowHeight();
+        const QRect source(firstColumn, firstRow, lastColumn - firstColumn + 1, lastRow - firstRow + 1);
+        const QRect target(map.left() + firstColumn * cellWidth(), map.top() + firstRow * rowHeight(),
+                           source.width() * cellWidth(), source.height() * rowHeight());
+        painter.drawImage(target, image, source);
+    }
     drawRowLabels(painter);
     drawTimeAxis(painter);
 }

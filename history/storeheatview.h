@@ -37,6 +37,7 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    static QRgb colourOf(int micros);
     int cellWidth() const;
     int rowHeight() const;
     QRect mapRect() const;

@@ -312,6 +312,8 @@ static std::vector<int> expectedHeatRow(const QVector<Synthetic> &samples, qint6
 
 void TestStoreViews::heatMapOverAWeek()
 {
+    constexpr int shownColumns = 300;
+    constexpr QRgb rgbMask = 0xffffff;
     constexpr int weekMinutes = 7 * 24 * 60;
     const QString unknown = QStringLiteral("192.0.2.99");
     TargetHistories histories;
@@ -345,6 +347,15 @@ void TestStoreViews::heatMapOverAWeek()
     // The minute of a lost reply reads so under the mouse.
     const int lostColumn = int(std::find(expected.begin(), expected.end(), HeatCells::lostCell) - expected.begin());
     QVERIFY(view->describeAt(view->cellCentre(0, lostColumn)).endsWith(QStringLiteral("丢失")));
+
+    // A part in sight far from the start is drawn with its own cells' colours.
+    const QPoint first = view->cellCentre(0, grid.columns - shownColumns);
+    const QRect part(first.x() - 1, 0, view->cellCentre(0, grid.columns - 1).x() - first.x() + 2, view->height());
+    const QImage shown = view->grab(part).toImage();
+    for (int column = grid.columns - shownColumns; column < grid.columns; ++column) {
+        const QPoint at = view->cellCentre(0, column) - part.topLeft();
+        QCOMPARE(shown.pixel(at) & rgbMask, StoreHeatView::colour(grid.at(0, column)) & rgbMask);
+    }
 }
 
 LatencyChart *TestStoreViews::openFarRange(HistoryWindow &window, const QString &caption)
