@@ -11,7 +11,7 @@ StoreHeatGrid StoreHeatGrid::empty(const QStringList &rows, qint64 fromMs, int c
     grid.fromMs = fromMs;
     grid.columns = columns;
     grid.rows = rows;
-    grid.cells.assign(std::size_t(rows.size()) * std::size_t(columns), HeatCells::noSample);
+    grid.cells.fill(HeatCells::noSample, rows.size() * columns);
     return grid;
 }
 
@@ -26,13 +26,13 @@ int StoreHeatGrid::cellOf(const HourAggregate::Cell &minute)
 
 void StoreHeatGrid::fill(int row, const QVector<HourAggregate> &hours)
 {
-    const qint64 rowStart = qint64(row) * columns;
+    const int rowStart = row * columns;
     for (const HourAggregate &hour : hours) {
         const qint64 firstColumn = (hour.startMs - fromMs) / MinuteAggregate::minuteMs;
         for (int minute = 0; minute < HourAggregate::minutesPerHour; ++minute) {
             const qint64 column = firstColumn + minute;
             if (column >= 0 && column < columns)
-                cells[std::size_t(rowStart + column)] = cellOf(hour.cells.at(minute));
+                cells[rowStart + int(column)] = cellOf(hour.cells.at(minute));
         }
     }
 }

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <vector>
 
 // The far heat map's cells: one line per target, one cell per minute from
 // fromMs, read from the store's hourly roll-up. A cell holds the minute's
@@ -18,13 +17,14 @@ struct StoreHeatGrid
     qint64 fromMs = 0; // the first column's minute
     int columns = 0;
     QStringList rows;
-    std::vector<int> cells; // row by row
+    // Row by row; shared, not copied, as the grid goes to the view.
+    QVector<int> cells;
 
     static StoreHeatGrid empty(const QStringList &rows, qint64 fromMs, int columns);
     static int cellOf(const HourAggregate::Cell &minute);
 
     bool isEmpty() const { return cells.empty(); }
-    int at(int row, int column) const { return cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)]; }
+    int at(int row, int column) const { return cells.at(row * columns + column); }
     // Sets a row's cells from its hours (in any order); minutes outside stay.
     void fill(int row, const QVector<HourAggregate> &hours);
 };

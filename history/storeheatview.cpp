@@ -92,10 +92,11 @@ void StoreHeatView::setGrid(const StoreHeatGrid &grid, const QStringList &labels
     for (const QString &label : qAsConst(rowLabels))
         labelWidth = qMax(labelWidth, metrics.horizontalAdvance(label) + 2 * labelGap);
     image = grid.isEmpty() ? QImage() : QImage(grid.columns, grid.rows.size(), QImage::Format_RGB32);
+    const int *cell = cells.cells.constData();
     for (int row = 0; row < image.height(); ++row) {
         auto *line = reinterpret_cast<QRgb *>(image.scanLine(row));
         for (int column = 0; column < grid.columns; ++column)
-            line[column] = colour(grid.at(row, column));
+            line[column] = colour(*cell++);
     }
     resize(sizeHint());
     updateGeometry();
