@@ -4,6 +4,7 @@
 #include "history/heatcells.h"
 #include "history/heatmapwindow.h"
 #include "history/historywindow.h"
+#include "history/periodpicker.h"
 #include "history/storeheatview.h"
 #include "history/targethistories.h"
 #include "history/latencyband.h"
@@ -13,7 +14,7 @@
 #include "support/mousewheel.h"
 
 #include <QComboBox>
-#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QTableWidget>
@@ -448,11 +449,15 @@ void TestStoreViews::pickedStartShowsThatDay()
     QVERIFY(chart);
     // A day from 36 hours before the end of the two days of data.
     const qint64 fromMs = endMs - 36 * hourMs;
-    auto *edit = window.findChild<QDateTimeEdit *>(QStringLiteral("periodStartEdit"));
+    auto *edit = window.findChild<QLineEdit *>(QStringLiteral("periodStartEdit"));
     QVERIFY(edit);
-    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(fromMs));
     auto *button = window.findChild<QPushButton *>(QStringLiteral("showPeriodButton"));
     QVERIFY(button);
+    // No date and time, nothing to show.
+    edit->setText(QStringLiteral("2026-13-40 25:00"));
+    QVERIFY(!button->isEnabled());
+    edit->setText(QDateTime::fromMSecsSinceEpoch(fromMs).toString(PeriodPicker::format));
+    QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!chart->followsNow());
     QCOMPARE(chart->shownFromMs(), fromMs);
@@ -461,7 +466,7 @@ void TestStoreViews::pickedStartShowsThatDay()
     QTRY_COMPARE_WITH_TIMEOUT(chart->bands().last().startMs, fromMs + dayMs, generousMs);
     QCOMPARE(chart->bands().first().startMs, fromMs);
     // Picked to reach now, it is the range chosen again.
-    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(endMs - hourMs));
+    edit->setText(QDateTime::fromMSecsSinceEpoch(endMs - hourMs).toString(PeriodPicker::format));
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(chart->followsNow());
     QCOMPARE(chart->shownToMs(), endMs);
