@@ -76,9 +76,13 @@ void TestMicroseconds::roundTripReachesHistory()
                              generousMs);
     core.stopProbing();
 
-    // Never less than the delay; the least shows it is not much more (a
-    // busy machine's scheduling adds only to the responder's wait).
+    // Never less than the delay; and no more than the responder really held
+    // the reply, which a busy machine's late wake-ups lengthen.
     const qint64 toleranceMicros = 300;
+    const QList<qint64> holds = responder->replyHoldsMicros(target);
+    QVERIFY(!holds.isEmpty());
+    const qint64 leastHold = *std::min_element(holds.cbegin(), holds.cend());
+    QVERIFY2(leastHold >= delayMicros, qPrintable(QString::number(leastHold)));
     const SampleHistory &history = *core.histories().find(target);
     qint64 least = -1;
     for (int index = 0; index < history.size(); ++index) {
@@ -89,7 +93,8 @@ void TestMicroseconds::roundTripReachesHistory()
         QVERIFY2(sample.micros >= delayMicros - toleranceMicros, qPrintable(QString::number(sample.micros)));
         least = least < 0 ? sample.micros : std::min(least, sample.micros);
     }
-    QVERIFY2(least <= delayMicros + toleranceMicros, qPrintable(QString::number(least)));
+    QVERIFY2(least <= leastHold + toleranceMicros,
+             qPrintable(QStringLiteral("%1 against %2").arg(least).arg(leastHold)));
 
     // The exported CSV carries the microseconds.
     const QList<QByteArray> lines = HistoryCsv::text(history).split('\n');

@@ -28,6 +28,14 @@ std::int64_t nowNs()
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// The clock of the kernel's arrival stamps.
+std::int64_t wallNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 std::uint32_t addressOf(const QString &text)
 {
     in_addr address {};
@@ -143,6 +151,11 @@ bool EchoResponder::start()
             ready = false;
         }
     }
+    const int on = 1;
+    if (ready && setsockopt(receiveSocket, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) < 0) {
+        error = errnoText("SO_TIMESTAMPNS");
+        ready = false;
+    }
     if (ready) {
         icmp_filter filter {};
         filter.data = ~(1U << ICMP_ECHO);
@@ -190,6 +203,14 @@ QList<QByteArray> EchoResponder::requests(const QString &target) const
     return found == received.end() ? QList<QByteArray>() : found->second;
 }
 
+QList<qint64> EchoResponder::replyHoldsMicros(const QString &target) const
+{
+    const std::uint32_t address = addressOf(target);
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = holds.find(address);
+    return found == holds.end() ? QList<qint64>() : found->second;
+}
+
 int EchoResponder::requestCount(const QString &target) const
 {
     return requests(target).size();
@@ -205,6 +226,7 @@ void EchoResponder::clearRequests()
 {
     std::lock_guard<std::mutex> lock(mutex);
     received.clear();
+    holds.clear();
     receivedTotal = 0;
 }
 
@@ -222,6 +244,11 @@ void EchoResponder::run()
         while (!queue.empty() && queue.begin()->first <= now) {
             const Outgoing &next = queue.begin()->second;
             sendDatagram(next.source, next.destination, next.message);
+            if (next.requestArrivalNs > 0) {
+                const qint64 heldMicros = (wallNs() - next.requestArrivalNs) / 1000;
+                std::lock_guard<std::mutex> lock(mutex);
+                holds[next.source].append(heldMicros);
+            }
             queue.erase(queue.begin());
         }
 
@@ -244,16 +271,36 @@ void EchoResponder::run()
             continue;
         // Take everything queued so a burst is answered in one go.
         for (;;) {
-            const ssize_t length = retryOnEintr(
-                [&] { return recv(receiveSocket, datagram, sizeof datagram, MSG_DONTWAIT); });
+            std::int64_t arrivalNs = 0;
+            const ssize_t length = receiveOne(datagram, sizeof datagram, &arrivalNs);
             if (length < 0)
                 break;
-            handleRequest(datagram, std::size_t(length));
+            handleRequest(datagram, std::size_t(length), arrivalNs);
         }
     }
 }
 
-void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t length)
+ssize_t EchoResponder::receiveOne(unsigned char *buffer, std::size_t size, std::int64_t *arrivalNs)
+{
+    iovec part { buffer, size };
+    alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message {};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = retryOnEintr([&] { return recvmsg(receiveSocket, &message, MSG_DONTWAIT); });
+    for (cmsghdr *entry = CMSG_FIRSTHDR(&message); length >= 0 && entry; entry = CMSG_NXTHDR(&message, entry)) {
+        if (entry->cmsg_level == SOL_SOCKET && entry->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp {};
+            std::memcpy(&stamp, CMSG_DATA(entry), sizeof stamp);
+            *arrivalNs = std::int64_t(stamp.tv_sec) * 1000000000 + stamp.tv_nsec;
+        }
+    }
+    return length;
+}
+
+void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t length, std::int64_t arrivalNs)
 {
     if (length < icmp::ipv4HeaderSize)
         return;
@@ -280,12 +327,12 @@ void EchoResponder::handleRequest(const unsigned char *datagram, std::size_t len
         behaviour = found == behaviours.end() ? defaultBehaviour : found->second;
     }
     const QByteArray requestHeader(reinterpret_cast<const char *>(datagram), int(headerLength));
-    scheduleAnswers(behaviour, target, requester, requestHeader, request);
+    scheduleAnswers(behaviour, target, requester, requestHeader, request, arrivalNs);
 }
 
 void EchoResponder::scheduleAnswers(const Behaviour &behaviour, std::uint32_t target,
                                     std::uint32_t requester, const QByteArray &requestHeader,
-                                    const QByteArray &request)
+                                    const QByteArray &request, std::int64_t arrivalNs)
 {
     const std::int64_t now = nowNs();
     QByteArray reply = request;
@@ -336,14 +383,15 @@ void EchoResponder::scheduleAnswers(const Behaviour &behaviour, std::uint32_t ta
     if (behaviour.reply)
         schedule(now + std::int64_t(behaviour.delayMs) * 1000000
                      + std::int64_t(behaviour.delayMicros) * 1000,
-                 target, requester, reply);
+                 target, requester, reply, arrivalNs);
 }
 
 void EchoResponder::schedule(std::int64_t due, std::uint32_t source, std::uint32_t destination,
-                             QByteArray message)
+                             QByteArray message, std::int64_t requestArrivalNs)
 {
     // Same due time keeps the order of scheduling.
-    queue.emplace_hint(queue.upper_bound(due), due, Outgoing { source, destination, message });
+    queue.emplace_hint(queue.upper_bound(due), due,
+                       Outgoing { source, destination, message, requestArrivalNs });
 }
 
 void EchoResponder::sendDatagram(std::uint32_t source, std::uint32_t destination,

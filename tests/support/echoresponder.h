@@ -67,6 +67,10 @@ public:
     int requestCount(const QString &target) const;
     int totalRequestCount() const;
     void clearRequests();
+    // How long each echo reply to the target was held, in µs: from the
+    // kernel's stamp of the request's arrival to the reply's sending, so that
+    // a busy machine's late wake-ups count in it as in the round trip.
+    QList<qint64> replyHoldsMicros(const QString &target) const;
 
 private:
     struct Outgoing
@@ -74,20 +78,25 @@ private:
         std::uint32_t source;      // network order
         std::uint32_t destination; // network order
         QByteArray message;        // ICMP message
+        std::int64_t requestArrivalNs = 0; // wall clock; an echo reply's only
     };
     void run();
-    void handleRequest(const unsigned char *datagram, std::size_t length);
+    void handleRequest(const unsigned char *datagram, std::size_t length, std::int64_t arrivalNs);
+    // One datagram without waiting, with the kernel's arrival stamp; -1 when none.
+    ssize_t receiveOne(unsigned char *buffer, std::size_t size, std::int64_t *arrivalNs);
     // The reply and the extra datagrams the target's behaviour asks for.
     void scheduleAnswers(const Behaviour &behaviour, std::uint32_t target, std::uint32_t requester,
-                         const QByteArray &requestHeader, const QByteArray &request);
+                         const QByteArray &requestHeader, const QByteArray &request,
+                         std::int64_t arrivalNs);
     void schedule(std::int64_t due, std::uint32_t source, std::uint32_t destination,
-                  QByteArray message);
+                  QByteArray message, std::int64_t requestArrivalNs = 0);
     void sendDatagram(std::uint32_t source, std::uint32_t destination, const QByteArray &message);
 
     mutable std::mutex mutex;
     Behaviour defaultBehaviour;
     std::map<std::uint32_t, Behaviour> behaviours;
     std::map<std::uint32_t, QList<QByteArray>> received;
+    std::map<std::uint32_t, QList<qint64>> holds;
     int receivedTotal = 0;
 
     std::multimap<std::int64_t, Outgoing> queue; // by due time; responder thread only
