@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 constexpr int targets = 255;
@@ -160,8 +161,12 @@ double resultNanos(MonitoringCore &core)
     core.setTargets(addresses);
     core.probingStarted();
     QVector<Target> sources;
-    for (int index = 0; index < targets; ++index)
+    std::vector<std::shared_ptr<MeasureQueue>> measures;
+    for (int index = 0; index < targets; ++index) {
         sources.append(Target(quint32(index + 7)));
+        measures.push_back(std::make_shared<MeasureQueue>());
+        core.takeMeasuresFrom(address(index), measures.back());
+    }
     // A second's results at a time, as probing brings them; the writer
     // takes each second's before the next (not timed).
     qint64 nanos = 0;
@@ -170,7 +175,7 @@ double resultNanos(MonitoringCore &core)
         timer.start();
         for (int index = 0; index < targets; ++index) {
             const qint64 micros = sources[index].next();
-            core.measured(address(index), micros, false);
+            measures[std::size_t(index)]->put({micros, micros < 0});
             core.result(address(index), micros < 0 ? -1 : int(micros / 1000));
         }
         nanos += timer.nsecsElapsed();

@@ -62,12 +62,6 @@ MonitoringCore::~MonitoringCore()
     samples.reset();
 }
 
-void MonitoringCore::measured(const QString &address, qint64 micros, bool wholeMs)
-{
-    Entry &entry = entries[address];
-    entry.pending = {micros, wholeMs};
-}
-
 void MonitoringCore::takeMeasuresFrom(const QString &address, const std::shared_ptr<MeasureQueue> &measures)
 {
     entries[address].measures = measures;
@@ -101,9 +95,7 @@ void MonitoringCore::result(const QString &address, int latency)
 MonitoringCore::Measure MonitoringCore::takeMeasure(Entry &entry, int latency)
 {
     // Taken with every result, so that the queue keeps pace with them.
-    const Measure queued = entry.measures ? entry.measures->take() : Measure();
-    const Measure noted = entry.pending.micros >= 0 ? entry.pending : queued;
-    entry.pending = Measure();
+    const Measure noted = entry.measures ? entry.measures->take() : Measure();
     if (latency < 0)
         return {-1, true};
     if (noted.micros >= 0 && noted.micros / microsPerMs == latency)

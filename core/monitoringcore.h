@@ -49,9 +49,6 @@ public:
     // the metrics and the log file take those of a listed target while
     // probing runs.
     void result(const QString &address, int latency);
-    // The round trip of the address's next result in microseconds, from the
-    // probe; wholeMs where the system measured whole milliseconds only.
-    void measured(const QString &address, qint64 micros, bool wholeMs);
     // The address's results take their microseconds from this worker's
     // queue, which is put to just before each result is emitted.
     void takeMeasuresFrom(const QString &address, const std::shared_ptr<MeasureQueue> &measures);
@@ -163,8 +160,6 @@ private:
     using Measure = MeasureQueue::Measure;
     struct Entry
     {
-        // The microseconds noted for the coming result.
-        Measure pending;
         // The probing worker's microseconds, one for each of its results.
         std::shared_ptr<MeasureQueue> measures;
         // The address's number in the sample store, -1 until it has one.

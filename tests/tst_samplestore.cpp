@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstdio>
 #include <thread>
 
@@ -178,11 +179,13 @@ void TestSampleStore::restartContinues()
 void TestSampleStore::historyContinuesAfterRestart()
 {
     qint64 now = startMs;
+    // As a worker does: each result's microseconds queued just before it.
     const auto feed = [&](MonitoringCore &core, const QVector<int> &latencies) {
+        const auto measures = std::make_shared<MeasureQueue>();
+        core.takeMeasuresFrom(target, measures);
         for (int latency : latencies) {
             now += 1000;
-            if (latency >= 0)
-                core.measured(target, qint64(latency) * 1000 + 250, false);
+            measures->put({latency >= 0 ? qint64(latency) * 1000 + 250 : -1, latency < 0});
             core.result(target, latency);
         }
     };
